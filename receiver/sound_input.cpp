@@ -1,0 +1,73 @@
+#include "sound_input.h"
+
+#include <algorithm>
+
+#include "receiver_host.h"
+
+namespace muv {
+
+SoundInput::SoundInput(SoundInputDevice& device, ReceiverHost& host) : device_(device), host_(host) {
+    for (auto& row : InputStaging3072)
+        row.assign(3072, 0);
+    for (auto& row : InputStaging3584)
+        row.assign(3584, 0);
+}
+
+bool SoundInput::OpenSoundInput(int samplesPerBuffer) {
+    openSize_ = samplesPerBuffer;
+    if (!device_.Open(host_.InputDeviceIndex())) {
+        if (!device_.Open(0)) {
+            host_.SoundCardFailure("Audio Device Input not available");
+            return false;
+        }
+        host_.SetInputDeviceIndex(0);
+    }
+    SoundInputOpen = 1;
+    for (int k = 1; k <= kInputBuffers; ++k)
+        device_.AddBuffer(k, openSize_);
+    device_.Start();
+    NextInputBuffer = 1;
+    return true;
+}
+
+void SoundInput::CloseSoundInput() {
+    if (SoundInputOpen == 1) {
+        device_.Reset();
+        device_.Close();
+    }
+    SoundInputOpen = 0;
+}
+
+uint8_t SoundInput::IsInputBufferDone(int k) const {
+    return device_.IsDone(k) ? 1 : 0;
+}
+
+uint8_t SoundInput::ReadInputBuffer3072(std::vector<int16_t>& samples) {
+    return ReadInputBuffer(samples, InputStaging3072, 3072);
+}
+
+uint8_t SoundInput::ReadInputBuffer3584(std::vector<int16_t>& samples) {
+    return ReadInputBuffer(samples, InputStaging3584, 3584);
+}
+
+uint8_t SoundInput::ReadInputBuffer(std::vector<int16_t>& samples,
+                                    std::array<std::vector<int16_t>, kInputBuffers + 1>& rows, int size) {
+    const int n = NextInputBuffer;
+    const int k = n == kInputBuffers ? 1 : n + 1;
+    if (!IsInputBufferDone(k)) return 0;
+    const std::vector<int16_t>& filled = device_.Read(k);
+    if (static_cast<int>(filled.size()) != size) {
+        // Recorded with the other buffer size (the band class changed since the open): drop it.
+        device_.AddBuffer(k, openSize_);
+        NextInputBuffer = static_cast<int16_t>(k);
+        return 0;
+    }
+    std::copy(filled.begin(), filled.end(), rows[k].begin());
+    device_.AddBuffer(k, openSize_);
+    samples.resize(static_cast<size_t>(size) + 1);
+    std::copy(rows[n].begin(), rows[n].end(), samples.begin() + 1);
+    NextInputBuffer = static_cast<int16_t>(k);
+    return 1;
+}
+
+}  // namespace muv
