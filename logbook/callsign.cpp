@@ -1,0 +1,71 @@
+#include "callsign.h"
+
+#include <algorithm>
+
+namespace muv {
+
+namespace {
+
+std::string UpperCase(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+std::string LowerCase(std::string_view s) {
+    std::string l(s);
+    for (char& c : l)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return l;
+}
+
+}  // namespace
+
+bool AnyCountryKnown(const std::string&) {
+    return true;
+}
+
+std::string BaseCallsign(std::string_view callsign) {
+    const auto slashes = std::count(callsign.begin(), callsign.end(), '/');
+    if (slashes == 0) return std::string(callsign);
+    const size_t first = callsign.find('/');
+    if (slashes == 1) {
+        // A "/" among the first four characters follows a prefix; a later one precedes a suffix.
+        if (first < 4) return std::string(callsign.substr(first + 1));
+        return std::string(callsign.substr(0, first));
+    }
+    if (slashes == 2) {
+        const size_t second = callsign.find('/', first + 1);
+        return std::string(callsign.substr(first + 1, second - first - 1));
+    }
+    return "";
+}
+
+std::string IsPlausibleCallsign(std::string_view word, const CountryKnown& countryKnown) {
+    if (word != UpperCase(word) && word != LowerCase(word)) return "";
+    const std::string_view cut = word.substr(0, word.find_first_of(" ."));
+    const std::string base = BaseCallsign(cut);
+    if (base.size() < 4 || base.size() > 6) return "";
+    if (std::none_of(base.begin(), base.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) return "";
+    if (!countryKnown(base)) return "";
+    return std::string(cut);
+}
+
+std::string CallsignAfterDe(std::string_view text, const CountryKnown& countryKnown) {
+    const std::string t = UpperCase(text) + " ";
+    size_t p = t.find("DE ");
+    if (p == std::string::npos) return "";
+    p = t.find_first_not_of(' ', p + 3);
+    if (p == std::string::npos) return "";
+    const size_t end = t.find_first_of(" .", p);
+    return IsPlausibleCallsign(std::string_view(t).substr(p, end - p), countryKnown);
+}
+
+uint8_t TextMentionsMyCall(std::string_view text, std::string_view myCallsign) {
+    const std::string base = BaseCallsign(myCallsign);
+    if (base.empty()) return 0;
+    return (UpperCase(text) + " ").find(UpperCase(base) + " ") != std::string::npos ? 1 : 0;
+}
+
+}  // namespace muv

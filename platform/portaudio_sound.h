@@ -1,0 +1,184 @@
+// Sound devices on PortAudio that keep the polled-buffer model of the modem. PortAudio runs a callback
+// on a thread of its own; that callback only moves samples through a lock-free ring between one
+// producer and one consumer (no locks, no allocation), and the program's thread does all the buffer
+// bookkeeping when it polls. The rings with their bookkeeping are separate classes so that both sides
+// can be driven without a sound card.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sound_device.h"
+
+namespace muv {
+
+// A ring of samples for exactly one producer thread and one consumer thread. Positions count samples
+// since the ring was made and never wrap (64 bits), so "how far has the consumer come" is one number.
+class SampleRing {
+public:
+    // Holds 2^capacityLog2 samples.
+    explicit SampleRing(int capacityLog2);
+
+    // Producer: stores as many of the samples as fit, taking every stride-th one; returns how many.
+    int Push(const int16_t* samples, int count, int stride = 1);
+    uint64_t WritePosition() const { return write_.load(std::memory_order_acquire); }
+
+    // Consumer: takes up to count samples, writing each to channels consecutive places; returns how many.
+    int Pop(int16_t* out, int count, int channels = 1);
+    // Consumer: drops what was pushed before position (nothing when already past it).
+    void SkipTo(uint64_t position);
+    uint64_t ReadPosition() const { return read_.load(std::memory_order_acquire); }
+
+    int Available() const { return static_cast<int>(WritePosition() - ReadPosition()); }
+    int Capacity() const { return static_cast<int>(data_.size()); }
+
+private:
+    std::vector<int16_t> data_;
+    uint64_t mask_;
+    alignas(64) std::atomic<uint64_t> write_{0};
+    alignas(64) std::atomic<uint64_t> read_{0};
+};
+
+// Capture: the callback pushes what the device records; the program's thread hands out buffers to be
+// filled and fills them, in the order they were added, when it polls.
+class CaptureRing {
+public:
+    explicit CaptureRing(int capacityLog2 = 19);
+
+    // Callback side: stores the recorded samples (every stride-th one) and returns how many; what does
+    // not fit is lost and counted as an overrun.
+    int Push(const int16_t* samples, int count, int stride = 1);
+    uint64_t OverrunSamples() const { return overrun_.load(std::memory_order_relaxed); }
+
+    // Program side. Queues buffer k (k >= 0) to be filled with count samples; a buffer added again
+    // while still queued keeps its place with the new count.
+    void AddBuffer(int buffer, int count);
+    // Fills the queued buffers in order as far as recorded samples go; true once buffer k is full.
+    bool IsDone(int buffer);
+    const std::vector<int16_t>& Read(int buffer) const;
+    // Every buffer unfilled and out of the queue, and the recorded audio not yet taken dropped.
+    void Reset();
+
+private:
+    struct Slot {
+        std::vector<int16_t> samples;
+        int count = 0;
+        bool filled = false;
+    };
+    SampleRing ring_;
+    std::atomic<uint64_t> overrun_{0};
+    std::map<int, Slot> slots_;
+    std::deque<int> queue_;
+};
+
+// Playback: the program's thread appends buffers in queue order; the callback plays them and silence
+// whenever nothing is queued. A buffer is done once the callback has played past its end.
+class PlaybackRing {
+public:
+    explicit PlaybackRing(int capacityLog2 = 20);
+
+    // Program side. Appends the samples of buffer k; what does not fit in the ring is dropped.
+    void Write(int buffer, const int16_t* samples, int count);
+    bool IsDone(int buffer) const;
+    // Drops everything queued: the callback skips it and every buffer is done at once.
+    void Reset();
+    int PendingSamples() const;
+
+    // Callback side: fills frames frames of channels interleaved channels (each channel the same
+    // sample), with silence after the queued samples run out; returns how many queued samples played.
+    int Pull(int16_t* out, int frames, int channels = 1);
+    // Samples played (or skipped by a reset) since the ring was made.
+    uint64_t PlayedSamples() const { return ring_.ReadPosition(); }
+
+private:
+    SampleRing ring_;
+    // Written by the program's Reset, read by the callback: the position the callback must skip to.
+    std::atomic<uint64_t> dropTo_{0};
+    // The ring position at which each queued buffer ends.
+    std::map<int, uint64_t> ends_;
+};
+
+// PortAudio stays initialised while any holder of this guard lives.
+class PortAudioSession {
+public:
+    // The shared session, initialising PortAudio if no one holds it; null when that fails.
+    static std::shared_ptr<PortAudioSession> Acquire();
+    ~PortAudioSession();
+    PortAudioSession(const PortAudioSession&) = delete;
+    PortAudioSession& operator=(const PortAudioSession&) = delete;
+
+private:
+    PortAudioSession() = default;
+};
+
+// The names of PortAudio's devices with at least one input (output) channel, in PortAudio's order:
+// the device indices of Open.
+std::vector<std::string> CaptureDeviceNames();
+std::vector<std::string> PlaybackDeviceNames();
+
+// 48000 samples per second, 16-bit mono (a device that only takes two channels gets the left one).
+class PortAudioSoundInput : public SoundInputDevice {
+public:
+    PortAudioSoundInput();
+    ~PortAudioSoundInput() override;
+
+    // The device with this index in CaptureDeviceNames() order, -1 the default; false when it cannot
+    // be opened. The stream is opened but not started.
+    bool Open(int deviceIndex) override;
+    // Ignored while not open.
+    void AddBuffer(int buffer, int count) override;
+    void Start() override;
+    bool IsDone(int buffer) const override;
+    const std::vector<int16_t>& Read(int buffer) const override;
+    void Reset() override;
+    void Close() override;
+
+    bool IsOpen() const { return stream_ != nullptr; }
+    const std::string& LastError() const { return error_; }
+
+private:
+    friend struct PortAudioCallbacks;
+
+    std::shared_ptr<PortAudioSession> session_;
+    void* stream_ = nullptr;
+    int channels_ = 1;
+    bool started_ = false;
+    std::string error_;
+    // Filling happens when the const IsDone polls.
+    mutable CaptureRing ring_;
+};
+
+class PortAudioSoundOutput : public SoundOutputDevice {
+public:
+    PortAudioSoundOutput();
+    ~PortAudioSoundOutput() override;
+
+    // The device with this index in PlaybackDeviceNames() order, -1 the default; false when it cannot
+    // be opened. The stream starts at once, playing silence until buffers are written.
+    bool Open(int deviceIndex) override;
+    // Ignored while not open.
+    void Write(int buffer, const int16_t* samples, int count) override;
+    bool IsDone(int buffer) const override;
+    void Reset() override;
+    void Close() override;
+    int PendingSamples() const override;
+
+    bool IsOpen() const { return stream_ != nullptr; }
+    const std::string& LastError() const { return error_; }
+
+private:
+    friend struct PortAudioCallbacks;
+
+    std::shared_ptr<PortAudioSession> session_;
+    void* stream_ = nullptr;
+    int channels_ = 1;
+    std::string error_;
+    PlaybackRing ring_;
+};
+
+}  // namespace muv

@@ -1,0 +1,205 @@
+// The PortAudio devices' rings driven from both sides without a sound card, the devices' failure to
+// open a device that does not exist, and the choice of WAV files by the environment.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "portaudio_sound.h"
+#include "sound_factory.h"
+#include "temp_folder.h"
+#include "wav_file.h"
+#include "wav_sound.h"
+
+namespace muv {
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+Samples Ramp(int n, int first = 1) {
+    Samples v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(static_cast<int16_t>(first + i));
+    return v;
+}
+
+void Push(CaptureRing& ring, const Samples& s) {
+    ring.Push(s.data(), static_cast<int>(s.size()));
+}
+
+void Write(PlaybackRing& ring, int buffer, const Samples& s) {
+    ring.Write(buffer, s.data(), static_cast<int>(s.size()));
+}
+
+Samples Pull(PlaybackRing& ring, int frames, int channels = 1) {
+    Samples out(static_cast<size_t>(frames * channels), 99);
+    ring.Pull(out.data(), frames, channels);
+    return out;
+}
+
+TEST(CaptureRing, FillsQueuedBuffersInOrderAsSamplesArrive) {
+    CaptureRing ring(3);  // 8 samples
+    ring.AddBuffer(7, 4);
+    ring.AddBuffer(2, 3);
+    Push(ring, Ramp(5));
+    EXPECT_FALSE(ring.IsDone(2)) << "one of its three samples has arrived";
+    EXPECT_TRUE(ring.IsDone(7));
+    EXPECT_EQ(ring.Read(7), Ramp(4));
+    Push(ring, Ramp(2, 6));
+    EXPECT_TRUE(ring.IsDone(2));
+    EXPECT_EQ(ring.Read(2), Ramp(3, 5));
+    EXPECT_FALSE(ring.IsDone(9)) << "never added";
+
+    // A two-channel device gives its left channel.
+    ring.AddBuffer(7, 2);
+    const Samples stereo = {10, -1, 11, -1};
+    ring.Push(stereo.data(), 2, 2);
+    ASSERT_TRUE(ring.IsDone(7));
+    EXPECT_EQ(ring.Read(7), Ramp(2, 10));
+}
+
+TEST(CaptureRing, ResetDropsAudioAndUnfillsAndAFullRingLosesTheNewest) {
+    CaptureRing ring(3);
+    ring.AddBuffer(1, 2);
+    ring.AddBuffer(2, 2);
+    Push(ring, Ramp(3));
+    ASSERT_TRUE(ring.IsDone(1));
+    ring.Reset();
+    EXPECT_FALSE(ring.IsDone(1));
+    ring.AddBuffer(2, 2);
+    EXPECT_FALSE(ring.IsDone(2)) << "the sample recorded before the reset is gone";
+
+    EXPECT_EQ(ring.Push(Ramp(10, 20).data(), 10), 8);
+    EXPECT_EQ(ring.OverrunSamples(), 2u);
+    ring.AddBuffer(3, 7);
+    EXPECT_FALSE(ring.IsDone(3));
+    Push(ring, {50});
+    ASSERT_TRUE(ring.IsDone(3));
+    EXPECT_EQ(ring.Read(2), Ramp(2, 20));
+    EXPECT_EQ(ring.Read(3), (Samples{22, 23, 24, 25, 26, 27, 50}));
+}
+
+TEST(PlaybackRing, PlaysInQueueOrderThenSilenceAndResetDropsTheQueue) {
+    PlaybackRing ring(3);
+    Write(ring, 7, {1, 2, 3});
+    Write(ring, 3, {4, 5});
+    EXPECT_EQ(ring.PendingSamples(), 5);
+    EXPECT_TRUE(ring.IsDone(4)) << "never queued";
+    EXPECT_EQ(Pull(ring, 2), (Samples{1, 2}));
+    EXPECT_FALSE(ring.IsDone(7));
+    EXPECT_EQ(Pull(ring, 1, 2), (Samples{3, 3})) << "each channel the same sample";
+    EXPECT_TRUE(ring.IsDone(7));
+    EXPECT_FALSE(ring.IsDone(3));
+    EXPECT_EQ(Pull(ring, 4), (Samples{4, 5, 0, 0}));
+    EXPECT_TRUE(ring.IsDone(3));
+
+    Write(ring, 1, {1, 2, 3});
+    Write(ring, 2, {4});
+    Pull(ring, 1);
+    ring.Reset();
+    EXPECT_EQ(ring.PendingSamples(), 0);
+    EXPECT_TRUE(ring.IsDone(1) && ring.IsDone(2));
+    Write(ring, 1, {7, 8});
+    EXPECT_FALSE(ring.IsDone(1));
+    EXPECT_EQ(Pull(ring, 3), (Samples{7, 8, 0})) << "the dropped samples are skipped";
+    EXPECT_TRUE(ring.IsDone(1));
+}
+
+// One thread records or plays in chunks of 512 as PortAudio's would, the other polls as the program
+// does: every sample must come through once, in order, the storage wrapping hundreds of times.
+TEST(SoundRings, TwoThreadsPassEverySampleInOrder) {
+    constexpr int kTotal = 1 << 21;
+    CaptureRing capture(12);
+    std::thread recorder([&] {
+        for (int sent = 0; sent < kTotal;) {
+            const Samples chunk = Ramp(512, sent);
+            for (int done = 0; done < 512; std::this_thread::yield())
+                done += capture.Push(chunk.data() + done, 512 - done);
+            sent += 512;
+        }
+    });
+    for (int k = 0; k < 50; ++k)
+        capture.AddBuffer(k, 3000);
+    // A sample out of place is counted, and the flow goes on so that both threads finish.
+    int received = 0, misplaced = 0;
+    for (int k = 0; received + 3000 <= kTotal; std::this_thread::yield()) {
+        if (!capture.IsDone(k)) continue;
+        for (int16_t v : capture.Read(k))
+            misplaced += v != static_cast<int16_t>(received++);
+        capture.AddBuffer(k, 3000);
+        k = (k + 1) % 50;
+    }
+    recorder.join();
+    EXPECT_EQ(misplaced, 0);
+
+    PlaybackRing playback(13);
+    std::thread player([&] {
+        Samples out(512);
+        for (int played = 0; played < kTotal;) {
+            const int n = playback.Pull(out.data(), 512);
+            for (int i = 0; i < n; ++i)
+                misplaced += out[static_cast<size_t>(i)] != static_cast<int16_t>(played++);
+            if (n == 0) std::this_thread::yield();
+        }
+    });
+    std::mt19937 rng(5);
+    for (int sent = 0, k = 0; sent < kTotal; k = (k + 1) % 20) {
+        while (!playback.IsDone(k) || playback.PendingSamples() > 6000)
+            std::this_thread::yield();
+        const int n = std::min(1 + static_cast<int>(rng() % 1500), kTotal - sent);
+        Write(playback, k, Ramp(n, sent));
+        sent += n;
+    }
+    player.join();
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_TRUE(playback.IsDone(0) && playback.PendingSamples() == 0);
+}
+
+TEST(PortAudioDevices, AMissingDeviceDoesNotOpen) {
+    PortAudioSoundInput in;
+    EXPECT_FALSE(in.Open(12345));
+    EXPECT_FALSE(in.IsOpen());
+    EXPECT_FALSE(in.LastError().empty());
+    PortAudioSoundOutput out;
+    EXPECT_FALSE(out.Open(12345));
+    out.Write(1, Ramp(2).data(), 2);
+    EXPECT_TRUE(out.IsDone(1)) << "nothing is queued on a device that is not open";
+    EXPECT_EQ(out.PendingSamples(), 0);
+}
+
+class SoundFactory : public TempFolderTest {
+protected:
+    void TearDown() override {
+        unsetenv("MUV_SOUND_INPUT");
+        unsetenv("MUV_SOUND_OUTPUT");
+        TempFolderTest::TearDown();
+    }
+};
+
+TEST_F(SoundFactory, TheEnvironmentPutsWavFilesInPlaceOfTheSoundCard) {
+    EXPECT_NE(dynamic_cast<PortAudioSoundInput*>(CreateSoundInput().get()), nullptr);
+    EXPECT_NE(dynamic_cast<PortAudioSoundOutput*>(CreateSoundOutput().get()), nullptr);
+
+    const std::string inPath = Path("in.wav"), outPath = Path("out.wav");
+    ASSERT_TRUE(WriteWavFile(inPath, Ramp(96)));
+    setenv("MUV_SOUND_INPUT", inPath.c_str(), 1);
+    setenv("MUV_SOUND_OUTPUT", outPath.c_str(), 1);
+    EXPECT_EQ(SoundInputDeviceNames(), std::vector<std::string>{inPath});
+
+    auto in = CreateSoundInput();
+    auto* wav = dynamic_cast<WavFileSoundInput*>(in.get());
+    ASSERT_NE(wav, nullptr);
+    EXPECT_TRUE(wav->Open(0)) << wav->LastError();
+    auto out = CreateSoundOutput();
+    ASSERT_NE(dynamic_cast<WavFileSoundOutput*>(out.get()), nullptr);
+    ASSERT_TRUE(out->Open(0));
+    out->Close();
+    EXPECT_TRUE(std::filesystem::exists(outPath));
+}
+
+}  // namespace
+}  // namespace muv
