@@ -1,0 +1,183 @@
+// The CAT engine: two rigs, each reached through its own Hamlib rigctld over TCP. Nothing here ever
+// waits for a rig: reads return what the last poll saw, writes are queued and sent one at a time as
+// the replies come in, and what the polling sees change is reported through the change events
+// (status, parameters, rig type), delivered later from the event loop like any other window event.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTcpSocket;
+class QTimer;
+
+namespace muv {
+
+// The engine's constants live in their own namespace, so that other modules may keep a copy of one
+// (the keying code has its ST_ONLINE) without a clash where both are seen.
+namespace rigctl {
+
+// Rig status.
+constexpr int32_t ST_NOTCONFIGURED = 0;  // no rigctld address set for the rig
+constexpr int32_t ST_DISABLED = 1;       // kept for the full set of states; rigctld gives no cause for it
+constexpr int32_t ST_PORTBUSY = 2;       // rigctld cannot be reached (not running, unknown host)
+constexpr int32_t ST_NOTRESPONDING = 3;  // rigctld or the rig behind it does not answer
+constexpr int32_t ST_ONLINE = 4;
+
+// Parameter bits: what changed in a ParamsChange event, and the values of Tx and Mode.
+constexpr int32_t PM_FREQ = 0x2;
+constexpr int32_t PM_SPLITON = 0x8000;
+constexpr int32_t PM_SPLITOFF = 0x10000;
+constexpr int32_t PM_RX = 0x200000;
+constexpr int32_t PM_TX = 0x400000;
+constexpr int32_t PM_CW_U = 0x800000;
+constexpr int32_t PM_CW_L = 0x1000000;
+constexpr int32_t PM_SSB_U = 0x2000000;
+constexpr int32_t PM_SSB_L = 0x4000000;
+constexpr int32_t PM_DIG_U = 0x8000000;
+constexpr int32_t PM_DIG_L = 0x10000000;
+constexpr int32_t PM_AM = 0x20000000;
+constexpr int32_t PM_FM = 0x40000000;
+
+}  // namespace rigctl
+
+constexpr uint16_t kRigctldDefaultPort = 4532;
+
+class RigEngine;
+
+// One rig. Frequencies in Hz; 0 while not known.
+class Rig {
+public:
+    Rig(RigEngine& engine, int number);
+    ~Rig();
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    int Number() const { return number_; }
+    // The rigctld address as set ("host:port"), empty when none.
+    const std::string& Endpoint() const { return endpoint_; }
+    // Maker and model as rigctld names them; the address until rigctld has said.
+    const std::string& RigType() const { return rigType_; }
+    int32_t Status() const { return status_; }
+    const std::string& StatusStr() const { return statusStr_; }
+
+    int32_t Freq() const { return freq_; }
+    int32_t GetRxFrequency() const { return freq_; }
+    // The split transmit frequency while split is on.
+    int32_t GetTxFrequency() const { return split_ && splitFreq_ > 0 ? splitFreq_ : freq_; }
+    // Tunes the rig and switches split off.
+    void SetSimplexMode(int32_t hz);
+    // PM_TX or PM_RX as last read; 0 while not known.
+    int32_t Tx() const { return tx_; }
+    void SetTx(int32_t value);
+    // One of the PM_ mode bits as last read; 0 while not known or for modes without one.
+    int32_t Mode() const { return mode_; }
+    void SetMode(int32_t value);
+
+private:
+    friend class RigEngine;
+    enum class Kind {
+        ChkVfo,
+        DumpCaps,
+        GetFreq,
+        GetPtt,
+        GetMode,
+        GetSplit,
+        GetSplitFreq,
+        SetFreq,
+        SetPtt,
+        SetMode,
+        SetSplit
+    };
+    struct Request {
+        Kind kind;
+        std::string command;  // rigctld command letter or \name
+        std::string args;
+        bool poll;
+    };
+    enum class Link { Down, Connecting, Handshake, Ready };
+
+    void SetEndpoint(const std::string& endpoint);
+    void Poll();
+    void Connect();
+    void Drop();
+    void Enqueue(Request request);
+    void SendNext();
+    void OnConnected();
+    void OnReadyRead();
+    void OnSocketError();
+    void OnDisconnected();
+    void OnReplyTimeout();
+    void Complete(int rprt);
+    void HandleReply(const Request& request, int rprt);
+    void Fail(int32_t status, const std::string& text);
+    void SetStatus(int32_t status, const std::string& text);
+    void SetRigType(const std::string& type);
+    std::string Value(const std::string& key) const;
+
+    RigEngine& engine_;
+    int number_;
+    std::string endpoint_;
+    std::string host_;
+    uint16_t port_ = 0;
+    std::string where_;  // host:port, as the status texts name it
+    bool configured_ = false;
+    std::unique_ptr<QTcpSocket> socket_;
+    std::unique_ptr<QTimer> replyTimer_;
+    Link link_ = Link::Down;
+    std::deque<Request> queue_;
+    bool inFlight_ = false;
+    std::string buffer_;
+    std::vector<std::string> reply_;
+    bool vfoMode_ = false;  // rigctld started with -o wants a VFO in every rig command
+    bool pttUnsupported_ = false, modeUnsupported_ = false, splitUnsupported_ = false;
+
+    std::string rigType_;
+    int32_t status_ = rigctl::ST_NOTCONFIGURED;
+    std::string statusStr_;
+    int32_t freq_ = 0, splitFreq_ = 0, tx_ = 0, mode_ = 0;
+    bool split_ = false;
+};
+
+class RigEngine : public QObject {
+public:
+    explicit RigEngine(QObject* parent = nullptr);
+    ~RigEngine() override;
+
+    Rig& Rig1() { return *rig1_; }
+    Rig& Rig2() { return *rig2_; }
+
+    // Points a rig (1 or 2) at its rigctld, "host:port" (port 4532 when left out, "[v6 address]:port"
+    // for IPv6); an empty text leaves the rig not configured. Reconnects at once.
+    void SetEndpoint(int rigNumber, const std::string& endpoint);
+    void SetPollInterval(int milliseconds);
+    // How long a request may go unanswered before the rig is taken as not responding.
+    void SetReplyTimeout(int milliseconds) { replyTimeoutMs_ = milliseconds; }
+    int ReplyTimeout() const { return replyTimeoutMs_; }
+
+    // Stops polling, closes both connections and silences the events, for an engine being released.
+    void Shutdown();
+
+    // The change events, each with the rig's number (1 or 2).
+    std::function<void(int rigNumber)> StatusChange;
+    std::function<void(int rigNumber, int32_t params)> ParamsChange;
+    std::function<void(int rigNumber)> RigTypeChange;
+    // The peer at the rig's address answered, but not in rigctld's protocol.
+    std::function<void(int rigNumber)> ProtocolMismatch;
+
+private:
+    friend class Rig;
+    // Events reach the owner from the event loop, never from inside a socket handler.
+    void Post(std::function<void()> event);
+
+    std::unique_ptr<QTimer> pollTimer_;
+    std::unique_ptr<Rig> rig1_, rig2_;
+    int replyTimeoutMs_ = 5000;
+    bool shutDown_ = false;
+};
+
+}  // namespace muv
