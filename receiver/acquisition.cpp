@@ -187,6 +187,7 @@ void Receiver::LockFrame(int16_t bin, uint8_t mode, uint8_t matches, float sum, 
 
     step = 3;
     RxLocked = 1;
+    ++FramesLocked;
     c.SetEnabled(Control::cmdTX_RX, false);
     c.SetBackColor(Control::cmdTX_RX, 0xE0E0E0);
     c.SetEnabled(Control::imgOFFBeacon, false);

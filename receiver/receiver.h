@@ -177,6 +177,7 @@ public:
     // --- state shared with the rest of the program ---
     uint8_t AcquisitionEnabled = 0;  // 1 while searching for a frame
     uint8_t RxLocked = 0;            // 1 from a lock until the message ends or the receiver restarts
+    uint32_t FramesLocked = 0;       // locks taken since the receiver was made (wraps harmlessly)
     uint8_t RxModeIndex = 1;         // the mode being followed
     uint8_t LockedMode = 1;          // the mode that locked
     int16_t FrameBaseBin = 0;        // bin of tone 0 of sub-band 1 of the frame

@@ -26,14 +26,26 @@ void SearchAgain(Receiver& rx) {
     rx.ResumeSearch();
 }
 
-// The station is free again: transmitting allowed. A frame locked meanwhile (while a step waited on a
-// box) keeps the station until its own end.
-void ResumeReceiving(const MessageClosingLinks& links) {
-    if (links.receiver.RxLocked == 1) return;
-    WindowControls& c = links.controls;
+// Whether the station is still free of other frames: no lock taken since the search began again at
+// locksAtSearch. A frame that locked meanwhile (while a step waited on a box) keeps the station until its
+// own end, and its own closing frees it, even when that closing has already run from within the box.
+bool StationFree(const Receiver& rx, uint32_t locksAtSearch) {
+    return rx.RxLocked == 0 && rx.FramesLocked == locksAtSearch;
+}
+
+// Transmitting allowed: the TX/RX button and the beacon switch.
+void AllowTransmitting(WindowControls& c) {
     c.SetEnabled(Control::cmdTX_RX, true);
     c.SetBackColor(Control::cmdTX_RX, kStatusRed);
     c.SetEnabled(Control::imgOFFBeacon, true);
+}
+
+// The station is free again: transmitting allowed, a held-back frequency change applied, the beacon's
+// countdown back.
+void ResumeReceiving(const MessageClosingLinks& links, uint32_t locksAtSearch) {
+    if (!StationFree(links.receiver, locksAtSearch)) return;
+    WindowControls& c = links.controls;
+    AllowTransmitting(c);
     if (links.services) links.services->SetPendingFrequencyChange(1);
     if (c.Visible(Control::imgONBeacon)) c.SetVisible(Control::txtTemporizadorBeacon, true);
 }
@@ -48,6 +60,7 @@ void ProcessFinishedMessage(const MessageClosingLinks& links) {
     std::string& logLine = links.sessionLog.SessionLogLine;
     int step = 0;
     bool searching = false;
+    uint32_t locksAtSearch = 0;
     try {
         // The message's own text is already in the window; only the session text lacks it.
         const std::string endMark = rx.EndReason == "STOP" ? " <STOP>" : " <CANCEL>";
@@ -59,6 +72,7 @@ void ProcessFinishedMessage(const MessageClosingLinks& links) {
         const FinishedMessage message = rx.FinishMessage();
         SearchAgain(rx);
         searching = true;
+        locksAtSearch = rx.FramesLocked;
         for (Control box : {Control::txtSN, Control::txtViterbi, Control::txtAFC})
             c.SetBackColor(box, kStatusGrey);
         step = 2;
@@ -151,13 +165,14 @@ void ProcessFinishedMessage(const MessageClosingLinks& links) {
         if (services) services->CargarNombreYQTHAutomaticamente(c.Text(Control::txtDestination));
         step = 10;
 
-        c.SetEnabled(Control::cmdTX_RX, true);
-        c.SetBackColor(Control::cmdTX_RX, kStatusRed);
-        c.SetEnabled(Control::imgOFFBeacon, true);
-        if (services) services->BeaconReport();
+        // Not over another station's frame: the report answer would key the transmitter into it.
+        if (StationFree(rx, locksAtSearch)) {
+            AllowTransmitting(c);
+            if (services) services->BeaconReport();
+        }
         step = 11;
 
-        ResumeReceiving(links);
+        ResumeReceiving(links, locksAtSearch);
         return;
     } catch (const std::exception&) {
         // The message is closed as far as it got; what its later steps would have handed on is lost.
@@ -167,8 +182,11 @@ void ProcessFinishedMessage(const MessageClosingLinks& links) {
     // the fault's box waits.
     bool resumed = true;
     try {
-        if (!searching) SearchAgain(rx);
-        ResumeReceiving(links);
+        if (!searching) {
+            SearchAgain(rx);
+            locksAtSearch = rx.FramesLocked;
+        }
+        ResumeReceiving(links, locksAtSearch);
     } catch (const std::exception&) {
         resumed = false;
     }

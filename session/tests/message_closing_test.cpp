@@ -43,7 +43,10 @@ public:
     bool CallsignChecked() override { return alarmsTicked; }
     void AlarmaMensajeParaMi() override { Add("AlarmaMensajeParaMi"); }
     void AlarmaDXCC() override { Add("AlarmaDXCC"); }
-    void AlarmaCallsign() override { Add("AlarmaCallsign"); }
+    void AlarmaCallsign() override {
+        Add("AlarmaCallsign");
+        if (auto box = std::exchange(boxInAlarm, nullptr)) box();
+    }
     bool NoInternetSelected() override { return noInternet; }
     void BuildEmailReport(const EmailReportData& r) override {
         Add("BuildEmailReport " + std::to_string(r.syncMatches) + " " + std::to_string(r.endMatches) + " " +
@@ -69,6 +72,8 @@ public:
     std::vector<std::string> events;
     // A box that the report answer shows (a transmission that cannot key), waiting as boxes wait.
     std::function<void()> boxInBeaconReport;
+    // A box that the alarm shows (its sound file gone), waiting as boxes wait.
+    std::function<void()> boxInAlarm;
 };
 
 // A locked receiver at the end of a message whose S/N reads snDb.
@@ -194,6 +199,10 @@ struct ListeningRig : ReceiverRig {
         controls.Manual(TimerId::tmrProcesarFinal).OnTimer = [this] {
             controls.GetTimer(TimerId::tmrProcesarFinal).SetEnabled(false);
             ProcessFinishedMessage({rx, rxWindow, controls, log, shared, host, &services});
+            // The operator may transmit, or the beacon start, over a frame being received.
+            if (rx.RxLocked == 1 && (controls.Enabled(Control::cmdTX_RX) ||
+                                     controls.Enabled(Control::imgOFFBeacon)))
+                services.Add("free while a frame is locked");
         };
         controls.Manual(TimerId::tmrCancelFrame).OnTimer = [this] {
             controls.GetTimer(TimerId::tmrCancelFrame).SetEnabled(false);
@@ -239,6 +248,39 @@ TEST(MessageClosing, WhatComesWhileAStepWaitsOnABoxIsDecodedAsWithoutIt) {
     EXPECT_NE(text.find(first + " <STOP>"), std::string::npos) << text;
     EXPECT_NE(text.find(second + " <STOP>"), std::string::npos) << text;
     EXPECT_EQ(text.find("<CANCEL>"), std::string::npos) << text;
+}
+
+// The next station's frame locks while a step of the closing waits on a box: that frame keeps the
+// station. The ended message is not answered over it; the station is freed, and the report answer asked,
+// once, by the closing of the message that locked meanwhile.
+TEST(MessageClosing, AFrameLockedWhileAStepWaitsOnABoxKeepsTheStation) {
+    const std::string first = "cq de ea1abc k", second = "cq de dl2xyz dl2xyz k";
+    std::vector<int16_t> audio = TransmitToSamples(1, first);
+    const std::vector<int16_t> next = TransmitToSamples(1, second);
+    audio.insert(audio.end(), 48000, 0);
+    audio.insert(audio.end(), next.begin(), next.end());
+    audio.insert(audio.end(), 3 * 48000, 0);
+    ListeningRig rig(audio);
+    rig.services.alarmsTicked = true;
+    rig.services.callAfterDe = "EA1ABC";
+    rig.services.boxInAlarm = [&rig] {
+        for (int i = 0; i < 400 && rig.rx.RxLocked == 0; ++i)
+            rig.Listen(0.05);
+        EXPECT_EQ(rig.rx.RxLocked, 1) << "the next frame locks while the box is up";
+        rig.Listen(0.5);
+    };
+    rig.Listen();
+
+    std::vector<std::string> seen;
+    for (const std::string& e : rig.services.events)
+        if (e.starts_with("ShowPreviousContacts ") || e == "BeaconReport" || e.starts_with("Pending ") ||
+            e.starts_with("free "))
+            seen.push_back(e);
+    EXPECT_EQ(seen, (std::vector<std::string>{"ShowPreviousContacts " + first + " 1",
+                                              "ShowPreviousContacts " + second + " 1", "BeaconReport",
+                                              "Pending 1"}));
+    EXPECT_TRUE(rig.controls.Enabled(Control::cmdTX_RX) && rig.controls.Enabled(Control::imgOFFBeacon));
+    EXPECT_EQ(rig.rx.AcquisitionEnabled, 1);
 }
 
 TEST(MessageClosing, WithoutServicesAndOnAFault) {
