@@ -32,6 +32,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/shutdown_signals.h"
 #include "platform/wav_sound.h"
@@ -83,6 +85,39 @@ private:
     double rate_;
     mutable double credit_ = 0;
     mutable std::chrono::steady_clock::time_point last_;
+};
+
+// A sound server's way: each buffer is taken from the queue as soon as it is looked at, and heard
+// latencyMs later. What is still unheard when the output closes is cut off the air.
+class DelayingOutput : public MemorySoundOutput {
+public:
+    explicit DelayingOutput(int latencyMs) : latency_(latencyMs) {}
+    bool IsDone(int buffer) const override { return Take(), MemorySoundOutput::IsDone(buffer); }
+    int PendingSamples() const override { return Take(), MemorySoundOutput::PendingSamples(); }
+    int UnheardSamples() const override {
+        Take();
+        const auto now = std::chrono::steady_clock::now();
+        int unheard = 0;
+        for (const auto& [at, count] : taken_)
+            if (now - at < latency_) unheard += count;
+        return unheard;
+    }
+    void Close() override {
+        if (IsOpen()) cutAtClose = UnheardSamples();
+        taken_.clear();
+        MemorySoundOutput::Close();
+    }
+    int cutAtClose = -1;  // samples not yet heard when the output closed
+
+private:
+    void Take() const {
+        const int count = MemorySoundOutput::PendingSamples();
+        if (count == 0) return;
+        const_cast<DelayingOutput*>(this)->FinishAll();
+        taken_.emplace_back(std::chrono::steady_clock::now(), count);
+    }
+    std::chrono::milliseconds latency_;
+    mutable std::vector<std::pair<std::chrono::steady_clock::time_point, int>> taken_;
 };
 
 struct Program {
@@ -423,6 +458,19 @@ TEST_F(TransmitTest, TuneToneMixerAndTheEndWaitingForQueuedSound) {
     q.form->EndTransmission();
     EXPECT_GT(clock.elapsed(), 1700);
     EXPECT_TRUE(slow.dropped == 0 && slow.played.size() == 20u * 3584 && q.Receiving());
+
+    // A device that has taken everything at once and plays it 400 ms later: the key stays down, and the
+    // output open, until the last sample has been heard.
+    auto delayingOut = std::make_unique<DelayingOutput>(400);
+    DelayingOutput& delaying = *delayingOut;
+    Program r(std::move(delayingOut));
+    r.Tx().Output().OpenSoundOutput(3584);
+    r.St().shared.TxRxState = 1;
+    r.Tx().TxStopRequest = 1;
+    clock.restart();
+    r.form->EndTransmission();
+    EXPECT_EQ(delaying.cutAtClose, 0) << "cut after " << clock.elapsed() << " ms";
+    EXPECT_TRUE(delaying.played.size() == 20u * 3584 && r.Receiving());
 }
 
 TEST_F(TransmitTest, AWavFileThatCannotBeWrittenIsASoundCardErrorNamingFileAndCause) {
