@@ -3,7 +3,11 @@
 // exactly one outcome; and transfers abandoned with the object never call back.
 #include "platform/qt/curl_transfers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -192,6 +196,43 @@ TEST_F(CurlTransfersTest, TransfersAbandonedWithTheObjectNeverCallBack) {
     });
     ASSERT_TRUE(WaitFor([&] { return second > 0; }));
     EXPECT_EQ(second, 1);
+}
+
+// What descriptors beyond standard input, output and error a program started now (as the rig's keeper
+// and its guard are started) finds open: the targets of its descriptors from 3 on.
+std::string DescriptorsAChildInherits() {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return "no pipe";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const char* argv[] = {"/bin/sh", "-c",
+                          "cd /proc/$$/fd && for f in *; do [ \"$f\" -gt 2 ] && readlink \"$f\"; done; true",
+                          nullptr};
+    pid_t child = -1;
+    const int failed = ::posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string seen;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        seen.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    if (failed != 0) return "not started";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return seen;
+}
+
+// libcurl's own descriptors (the socket pair that wakes a waiting multi handle, a transfer's connection)
+// stay in MUV: a program it starts, while a transfer is on its way, inherits none of them.
+TEST_F(CurlTransfersTest, ProgramsStartedMeanwhileInheritNothingOfCurl) {
+    ScriptedServer silent;
+    int calls = 0;
+    transfers.Get(silent.Url("/"), [&](bool, int, const std::string&) { ++calls; });
+    ASSERT_TRUE(WaitFor([&] { return !silent.requests.empty(); }));
+    EXPECT_EQ(DescriptorsAChildInherits(), "");
+    EXPECT_EQ(calls, 0);
 }
 
 // Bytes of a reply changed at random: cut short, bytes flipped, inserted or repeated.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "online/mail_format.h"
+#include "platform/descriptors.h"
 
 namespace muv {
 
@@ -160,6 +161,9 @@ public:
     Impl() : random_(std::random_device{}()) {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
+        // The multi handle's wake-up socket pair is made without close-on-exec: the rig's keeper, its
+        // guard and rigctld would hold it open for as long as they run.
+        KeepDescriptorsFromChildren();
         curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Impl::OnSocket);
         curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
         curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Impl::OnTimer);
@@ -312,6 +316,8 @@ private:
     };
 
     static int OnSocket(CURL*, curl_socket_t fd, int what, void* user, void*) {
+        // Every socket curl has MUV watch, its own (a name resolver's socket pair) as well as ours.
+        if (what != CURL_POLL_REMOVE) KeepDescriptorFromChildren(fd);
         static_cast<Impl*>(user)->WatchSocket(fd, what);
         return 0;
     }
