@@ -1,23 +1,75 @@
 #include "platform/terminal_boxes.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace muv {
 
 namespace {
 
-bool Set(const char* name) {
+std::string Env(const char* name) {
     const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
+    return value != nullptr ? value : "";
+}
+
+// Whether an X server takes a connection at DISPLAY, as Qt's xcb platform makes it.
+bool XDisplayOpens() {
+    if (Env("DISPLAY").empty()) return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return opened;
+}
+
+// Whether a Wayland compositor takes a connection at WAYLAND_DISPLAY ("wayland-0" when unset), a name
+// in XDG_RUNTIME_DIR or a path of its own.
+bool WaylandDisplayOpens() {
+    std::string path = Env("WAYLAND_DISPLAY");
+    if (path.empty()) path = "wayland-0";
+    if (path.front() != '/') {
+        const std::string runtime = Env("XDG_RUNTIME_DIR");
+        if (runtime.empty()) return false;
+        path = runtime + "/" + path;
+    }
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool opened = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return opened;
+}
+
+// Whether Qt's platform of this name (its options after ':' aside) can start here.
+bool PlatformStarts(std::string_view platform) {
+    platform = platform.substr(0, platform.find(':'));
+    if (platform == "xcb") return XDisplayOpens();
+    if (platform.starts_with("wayland")) return WaylandDisplayOpens();
+    return !platform.empty();  // offscreen, vnc, a frame buffer...: nothing to reach first
 }
 
 }  // namespace
 
 bool TerminalMessageBoxes::DisplayAvailable() {
-    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
+    // The platforms Qt tries, in its order: those asked for, else Wayland in a Wayland session and X.
+    // Qt ends the program when none of them starts, so the display is tried here first.
+    std::string platforms = Env("QT_QPA_PLATFORM");
+    if (platforms.empty()) platforms = Env("XDG_SESSION_TYPE") == "wayland" ? "wayland;xcb" : "xcb";
+    for (std::size_t at = 0; at <= platforms.size();) {
+        std::size_t end = platforms.find(';', at);
+        if (end == std::string::npos) end = platforms.size();
+        if (PlatformStarts(std::string_view(platforms).substr(at, end - at))) return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 BoxAnswer TerminalMessageBoxes::Show(const std::string& text, const std::string& title, BoxIcon icon,

@@ -16,7 +16,8 @@ public:
     BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon,
                    BoxButtons buttons = BoxButtons::Ok) override;
 
-    // Whether a display can be reached at all: without one, the program talks on the terminal.
+    // Whether a display can really be opened (DISPLAY may name an X server that has gone, as over SSH
+    // with a stale DISPLAY): without one, the program talks on the terminal.
     static bool DisplayAvailable();
 
 private:
