@@ -40,12 +40,13 @@ void AllowTransmitting(WindowControls& c) {
     c.SetEnabled(Control::imgOFFBeacon, true);
 }
 
-// The station is free again: transmitting allowed, a held-back frequency change applied, the beacon's
-// countdown back.
-void ResumeReceiving(const MessageClosingLinks& links, uint32_t locksAtSearch) {
+// The station is free again: a held-back frequency change applied, the beacon's countdown back; and,
+// after a fault that skipped step 10, transmitting allowed. (After step 10 the report answer may have
+// pressed the TX/RX button: its state is the transmission's.)
+void ResumeReceiving(const MessageClosingLinks& links, uint32_t locksAtSearch, bool allowTransmitting) {
     if (!StationFree(links.receiver, locksAtSearch)) return;
     WindowControls& c = links.controls;
-    AllowTransmitting(c);
+    if (allowTransmitting) AllowTransmitting(c);
     if (links.services) links.services->SetPendingFrequencyChange(1);
     if (c.Visible(Control::imgONBeacon)) c.SetVisible(Control::txtTemporizadorBeacon, true);
 }
@@ -172,7 +173,7 @@ void ProcessFinishedMessage(const MessageClosingLinks& links) {
         }
         step = 11;
 
-        ResumeReceiving(links, locksAtSearch);
+        ResumeReceiving(links, locksAtSearch, false);
         return;
     } catch (const std::exception&) {
         // The message is closed as far as it got; what its later steps would have handed on is lost.
@@ -186,7 +187,7 @@ void ProcessFinishedMessage(const MessageClosingLinks& links) {
             SearchAgain(rx);
             locksAtSearch = rx.FramesLocked;
         }
-        ResumeReceiving(links, locksAtSearch);
+        ResumeReceiving(links, locksAtSearch, true);
     } catch (const std::exception&) {
         resumed = false;
     }

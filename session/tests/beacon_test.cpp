@@ -324,6 +324,7 @@ TEST_F(BeaconTest, ACqHeardWhileArmedIsAnsweredWithAReportAndTheOperatorsTextCom
     ASSERT_TRUE(RunUntil([&] { return p.State() != 0; }, 60)) << f.RxWindow().Text();
     EXPECT_EQ(f.TxWindow().Text().rfind("Report: EA4XYZ de EA1ABC", 0), 0u) << f.TxWindow().Text();
     EXPECT_EQ(p.State(), 2);
+    EXPECT_FALSE(f.Enabled(Control::cmdTX_RX)) << "the report is on its way out: no third press";
     EXPECT_EQ(p.St().settings.beacon.SavedTxText, std::string(kOperatorText) + " Jos\xC3\xA9 \xE2\x82\xAC");
     // OK in the beacon window meanwhile loses nothing.
     p.Window().cmdOK_Click();
