@@ -432,7 +432,9 @@ bool ServerStream::Connect(Direction direction, const std::string& device, const
     error_.clear();
     failed_.store(false);
     serverGone_.store(false);
-    device_ = !shown.empty() ? shown : device.empty() ? std::string("the sound server's default device") : device;
+    device_ = !shown.empty()   ? shown
+              : device.empty() ? std::string("the sound server's default device")
+                               : device;
     SoundServer& server = *server_;
     SoundServer::Lock lock(server);
     if (pa_context_get_state(server.context_) != PA_CONTEXT_READY) {
