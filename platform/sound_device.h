@@ -87,8 +87,9 @@ public:
     // when told instead of all the time. A device that returns false never calls it and is polled.
     // Set before the first Open; the function must outlive the device's use of it.
     virtual bool SetFilledNotifier(std::function<void()>) { return false; }
-    // Why the last Open did not succeed, for the operator (which device or file, what is wrong with
-    // it); empty after a successful Open.
+    // Why the device failed, for the operator (which device or file, what is wrong with it): an Open
+    // that did not succeed, or a device that stopped delivering since (a sound card unplugged). Empty
+    // after a successful Open until something fails.
     virtual const std::string& LastError() const { return detail::NoError(); }
 };
 

@@ -63,8 +63,8 @@ public:
                 if (notify_) server_->SetFilledNotifier(notify_);
             }
             open_ = server_.get();
-            opened = server_->OpenDevice(entry->kind == Kind::ServerDefault ? server->DefaultSource()
-                                                                            : entry->stored);
+            opened = server_->OpenDevice(
+                entry->kind == Kind::ServerDefault ? server->DefaultSource() : entry->stored, entry->shown);
         }
         if (!opened) {
             error_ = open_->LastError();
@@ -141,7 +141,7 @@ public:
             const std::string sink =
                 entry->kind == Kind::ServerDefault ? server->DefaultSink() : entry->stored;
             open_ = server_.get();
-            opened = server_->OpenDevice(sink);
+            opened = server_->OpenDevice(sink, entry->shown);
             target = "sink " + sink;
         }
         if (!opened) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/cp1252.h"
+
 namespace muv {
 
 namespace {
@@ -44,6 +46,16 @@ int AlsaCard(const pa_proplist* properties) {
     const char* card = properties ? pa_proplist_gets(properties, "alsa.card") : nullptr;
     if (!card || *card < '0' || *card > '9') return -1;
     return std::atoi(card);
+}
+
+// A device's name for people, as the server reports it (or, without one, the server's own name): text
+// from outside, shown on one line and no longer than the list can hold.
+std::string Description(const char* description, const std::string& name) {
+    std::string text = OneLineText(description && *description ? description : name);
+    if (text.empty()) text = OneLineText(name);
+    if (Utf8Length(text) > SoundServer::kDescriptionCharacters)
+        text = Utf8Left(text, SoundServer::kDescriptionCharacters - 1) + "\xE2\x80\xA6";
+    return text;
 }
 
 }  // namespace
@@ -96,7 +108,7 @@ struct ServerCallbacks {
             auto& sink = state.sinks[info->index];
             ServerDevice& d = sink.device;
             d.name = info->name ? info->name : "";
-            d.description = info->description && *info->description ? info->description : d.name;
+            d.description = Description(info->description, d.name);
             d.index = info->index;
             d.hardware = (info->flags & PA_SINK_HARDWARE) != 0;
             d.alsaCard = AlsaCard(info->proplist);
@@ -115,7 +127,7 @@ struct ServerCallbacks {
         if (info) {
             ServerDevice& d = s.state_->sources[info->index];
             d.name = info->name ? info->name : "";
-            d.description = info->description && *info->description ? info->description : d.name;
+            d.description = Description(info->description, d.name);
             d.index = info->index;
             d.hardware = (info->flags & PA_SOURCE_HARDWARE) != 0;
             d.alsaCard = AlsaCard(info->proplist);
@@ -176,10 +188,15 @@ struct ServerCallbacks {
         delete c;
     }
 
+    // A stream on a named device that the server ends: its device has gone (the server does not move
+    // such a stream elsewhere), or the server itself.
     static void StreamChanged(pa_stream* stream, void* self) {
         auto* s = static_cast<ServerStream*>(self);
-        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+            s->serverGone_.store(!PA_CONTEXT_IS_GOOD(pa_context_get_state(pa_stream_get_context(stream))),
+                                 std::memory_order_relaxed);
             s->failed_.store(true, std::memory_order_release);
+        }
         Signal(*s->server_);
     }
 
@@ -395,8 +412,9 @@ ServerStream::~ServerStream() {
 }
 
 const std::string& ServerStream::Error() const {
-    if (stream_ && failed_.load(std::memory_order_acquire) && error_.empty())
-        error_ = device_ + ": the sound server ended the stream";
+    if (Failed() && error_.empty())
+        error_ = device_ + (serverGone_.load(std::memory_order_relaxed) ? ": the sound server is gone"
+                                                                        : ": the device is gone");
     return error_;
 }
 
@@ -407,12 +425,16 @@ void ServerStream::WithStream(F f) {
     f(stream_);
 }
 
-bool ServerStream::Connect(Direction direction, const std::string& device, const std::string& streamName,
-                           const char* role, void (*moved)(pa_stream*, size_t, void*), void* user) {
+bool ServerStream::Connect(Direction direction, const std::string& device, const std::string& shown,
+                           const std::string& streamName, const char* role,
+                           void (*moved)(pa_stream*, size_t, void*), void* user) {
     Disconnect();
     error_.clear();
     failed_.store(false);
-    device_ = device.empty() ? std::string("the sound server's default device") : device;
+    serverGone_.store(false);
+    device_ = !shown.empty()   ? shown
+              : device.empty() ? std::string("the sound server's default device")
+                               : device;
     SoundServer& server = *server_;
     SoundServer::Lock lock(server);
     if (pa_context_get_state(server.context_) != PA_CONTEXT_READY) {
@@ -431,8 +453,9 @@ bool ServerStream::Connect(Direction direction, const std::string& device, const
     }
     pa_stream_set_state_callback(stream, &ServerCallbacks::StreamChanged, this);
     // A device named is the device played on or recorded from: never another one that the server's own
-    // rules would pick.
+    // rules would pick, nor one it moves the stream to when the device goes.
     const char* name = device.empty() ? nullptr : device.c_str();
+    const auto fixed = name ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS;
     int connected;
     if (direction == Direction::Capture) {
         pa_stream_set_read_callback(stream, moved, user);
@@ -440,7 +463,7 @@ bool ServerStream::Connect(Direction direction, const std::string& device, const
                                      kCaptureFragmentFrames * kBytesPerFrame};
         connected = pa_stream_connect_record(
             stream, name, &attr,
-            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY));
+            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | fixed));
     } else {
         pa_stream_set_write_callback(stream, moved, user);
         const pa_buffer_attr attr = {kServersChoice, kPlaybackTargetFrames * kBytesPerFrame, kServersChoice,
@@ -448,7 +471,7 @@ bool ServerStream::Connect(Direction direction, const std::string& device, const
         connected = pa_stream_connect_playback(
             stream, name, &attr,
             static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                           PA_STREAM_AUTO_TIMING_UPDATE),
+                                           PA_STREAM_AUTO_TIMING_UPDATE | fixed),
             nullptr, nullptr);
     }
     pa_stream_state_t state = PA_STREAM_FAILED;
@@ -492,9 +515,10 @@ ServerSoundInput::~ServerSoundInput() {
     Close();
 }
 
-bool ServerSoundInput::OpenDevice(const std::string& source) {
+bool ServerSoundInput::OpenDevice(const std::string& source, const std::string& shown) {
     Close();  // which also empties the ring
-    return Connect(Direction::Capture, source, "MUV reception", nullptr, &ServerCallbacks::Recorded, this);
+    return Connect(Direction::Capture, source, shown, "MUV reception", nullptr, &ServerCallbacks::Recorded,
+                   this);
 }
 
 bool ServerSoundInput::Open(int deviceIndex) {
@@ -556,10 +580,10 @@ ServerSoundOutput::~ServerSoundOutput() {
     Close();
 }
 
-bool ServerSoundOutput::OpenDevice(const std::string& sink) {
+bool ServerSoundOutput::OpenDevice(const std::string& sink, const std::string& shown) {
     Close();  // which also empties the ring
     bufferedMicroseconds_.store(static_cast<int64_t>(kPlaybackTargetFrames) * 1000000 / kSampleRate);
-    return Connect(Direction::Playback, sink, streamName_, role_, &ServerCallbacks::Wanted, this);
+    return Connect(Direction::Playback, sink, shown, streamName_, role_, &ServerCallbacks::Wanted, this);
 }
 
 bool ServerSoundOutput::Open(int deviceIndex) {
@@ -591,8 +615,8 @@ int ServerSoundOutput::PendingSamples() const {
 }
 
 int ServerSoundOutput::UnheardSamples() const {
-    // A closed stream has dropped whatever it held.
-    return IsOpen() ? ring_.UnheardSamples(Clock::now()) : 0;
+    // A closed stream has dropped whatever it held, and one that the server ended plays nothing more.
+    return IsOpen() && !Failed() ? ring_.UnheardSamples(Clock::now()) : 0;
 }
 
 }  // namespace muv

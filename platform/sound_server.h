@@ -32,7 +32,10 @@ struct ServerCallbacks;
 struct ServerDevice {
     // The server's own name for it: it stays the same across starts and re-plugging.
     std::string name;
-    // The name it gives the device for people ("USB Audio CODEC Analog Stereo").
+    // The name it gives the device for people ("USB Audio CODEC Analog Stereo"), as a one-line box shows
+    // text from outside, and cut to kDescriptionCharacters (the cut marked with "…"): whatever a
+    // driver or a Bluetooth device calls itself, it neither turns a list round nor widens a window
+    // past the screen.
     std::string description;
     uint32_t index = 0;
     // A sound card's own device rather than a virtual one; the ALSA card it is on (-1: none).
@@ -48,6 +51,8 @@ struct ServerDevice {
 
 class SoundServer {
 public:
+    static constexpr size_t kDescriptionCharacters = 64;
+
     // The server the environment points at (PULSE_SERVER, or the user's own); null when none answers.
     // No server is started for the purpose.
     static std::shared_ptr<SoundServer> Connect();
@@ -98,16 +103,23 @@ public:
 
     bool IsOpen() const { return stream_ != nullptr; }
     const std::shared_ptr<SoundServer>& Server() const { return server_; }
-    // Why the last open failed, or why the server ended the stream since it opened.
+    // Why the last open failed, or why the server ended the stream since it opened (the device gone,
+    // or the server itself), each after the device's name for the operator.
     const std::string& Error() const;
+    // The server ended the open stream.
+    bool Failed() const { return stream_ && failed_.load(std::memory_order_acquire); }
 
 protected:
     enum class Direction { Capture, Playback };
     // Connects a mono 48 kHz stream to the device of that name (empty: the server's choice) and waits
-    // until it runs; false, with the reason in Error(), when it does not. moved runs on the library's
-    // thread with user when the stream has samples to take or room for more.
-    bool Connect(Direction direction, const std::string& device, const std::string& streamName,
-                 const char* role, void (*moved)(pa_stream*, size_t, void*), void* user);
+    // until it runs; false, with the reason in Error(), when it does not. A device named is the only
+    // one the stream ever runs on: when it goes (a USB sound card unplugged) the server ends the
+    // stream rather than move it to another device. shown is the device's name for the operator in
+    // Error() (empty: the device's own name). moved runs on the library's thread with user when the
+    // stream has samples to take or room for more.
+    bool Connect(Direction direction, const std::string& device, const std::string& shown,
+                 const std::string& streamName, const char* role, void (*moved)(pa_stream*, size_t, void*),
+                 void* user);
     void Disconnect();
     // Runs f(stream) with the library's lock held, when the stream is open.
     template <class F>
@@ -117,8 +129,10 @@ protected:
     pa_stream* stream_ = nullptr;
     std::string device_;
     mutable std::string error_;
-    // Set by the library's thread when the server ends an open stream.
+    // Set by the library's thread when the server ends an open stream; with it, whether the
+    // connection to the server went too.
     std::atomic<bool> failed_{false};
+    std::atomic<bool> serverGone_{false};
 
 private:
     friend struct ServerCallbacks;
@@ -130,8 +144,9 @@ public:
     explicit ServerSoundInput(std::shared_ptr<SoundServer> server);
     ~ServerSoundInput() override;
 
-    // The source of that name (empty: the server's default source), opened but not started.
-    bool OpenDevice(const std::string& source);
+    // The source of that name (empty: the server's default source), opened but not started; shown
+    // names it for the operator (empty: its own name).
+    bool OpenDevice(const std::string& source, const std::string& shown = {});
     // -1 opens the server's default source; the server's devices have names, not numbers.
     bool Open(int deviceIndex) override;
     void AddBuffer(int buffer, int count) override;
@@ -162,8 +177,9 @@ public:
                       const char* role = nullptr);
     ~ServerSoundOutput() override;
 
-    // The sink of that name (empty: the server's default sink); playing silence at once.
-    bool OpenDevice(const std::string& sink);
+    // The sink of that name (empty: the server's default sink); playing silence at once. shown names it
+    // for the operator (empty: its own name).
+    bool OpenDevice(const std::string& sink, const std::string& shown = {});
     // -1 opens the server's default sink; the server's devices have names, not numbers.
     bool Open(int deviceIndex) override;
     void Write(int buffer, const int16_t* samples, int count) override;
@@ -172,7 +188,7 @@ public:
     void Close() override;
     int PendingSamples() const override;
     // What is queued and what the server holds: the latency it gives for each block it takes (the
-    // time until the block's first sample is played).
+    // time until the block's first sample is played). Nothing once the server has ended the stream.
     int UnheardSamples() const override;
     const std::string& LastError() const override { return Error(); }
 

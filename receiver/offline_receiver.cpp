@@ -11,7 +11,6 @@ namespace {
 class OfflineHost : public ReceiverHost, public ErrorReporter {
 public:
     int InputDeviceIndex() const override { return -1; }
-    void SetInputDeviceIndex(int) override {}
     void SoundCardFailure(const std::string&) override {}
     int32_t CatFrequencyHz() const override { return 0; }
     bool CpuCounterAvailable() const override { return false; }

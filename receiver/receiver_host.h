@@ -10,11 +10,10 @@ class ReceiverHost {
 public:
     virtual ~ReceiverHost() = default;
 
-    // The capture device chosen in the sound-card window (-1: the system's default); the receiver sets
-    // it to 0 when it had to fall back to device 0.
+    // The capture device chosen in the sound-card window (-1: the system's default).
     virtual int InputDeviceIndex() const = 0;
-    virtual void SetInputDeviceIndex(int index) = 0;
-    // Neither the chosen device nor device 0 opens: the operator is told and the program ends.
+    // The chosen device does not open, or has stopped delivering: the operator is told and the program
+    // ends.
     virtual void SoundCardFailure(const std::string& message) = 0;
 
     // The rig's frequency in Hz as the CAT connection last read it.

@@ -13,13 +13,12 @@ bool SoundInput::OpenSoundInput(int samplesPerBuffer) {
     // Opening again closes the device first, so that nothing of the earlier open is left behind.
     if (SoundInputOpen == 1) CloseSoundInput();
     openSize_ = samplesPerBuffer;
+    // The chosen device or none: never another one in its place, which would hear something else.
     if (!device_.Open(host_.InputDeviceIndex())) {
-        if (!device_.Open(0)) {
-            host_.SoundCardFailure(WithDeviceReason("Audio Device Input not available", device_.LastError()));
-            return false;
-        }
-        host_.SetInputDeviceIndex(0);
+        host_.SoundCardFailure(WithDeviceReason("Audio Device Input not available", device_.LastError()));
+        return false;
     }
+    failureReported_ = false;
     SoundInputOpen = 1;
     for (int k = 1; k <= kInputBuffers; ++k)
         device_.AddBuffer(k, openSize_);
@@ -48,7 +47,19 @@ uint8_t SoundInput::ReadInputBuffer3584(std::vector<int16_t>& samples) {
     return ReadInputBuffer(samples, kMfBufferSamples);
 }
 
+bool SoundInput::DeviceFailed() {
+    if (SoundInputOpen != 1 || device_.LastError().empty()) return false;
+    // The device delivers nothing more (a sound card unplugged): as a device that does not open, and
+    // told once.
+    if (!failureReported_) {
+        failureReported_ = true;
+        host_.SoundCardFailure(WithDeviceReason("Audio Device Input not available", device_.LastError()));
+    }
+    return true;
+}
+
 uint8_t SoundInput::ReadInputBuffer(std::vector<int16_t>& samples, int size) {
+    if (DeviceFailed()) return 0;
     const int n = NextInputBuffer;
     const int k = n == kInputBuffers ? 1 : n + 1;
     if (!IsInputBufferDone(k)) return 0;

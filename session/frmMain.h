@@ -341,8 +341,8 @@ public:
     std::function<void(const std::string& step)> StepObserver;
 
     // --- what the modules ask of the window (through the station's adapters) ---
-    // Neither the chosen sound device nor device 0 opens: the transmitter is not left keyed, the
-    // operator is told, and the program ends.
+    // The chosen sound device does not open, or has failed while open (unplugged): the transmitter is
+    // not left keyed, the operator is told, and the program ends.
     void SoundCardFailure(const std::string& message);
     bool CpuCounterAvailable() const {
         return cpuCounterAvailable_;

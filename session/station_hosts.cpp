@@ -23,9 +23,6 @@ namespace muv {
 int StationReceiverHost::InputDeviceIndex() const {
     return station_.SoundCard().InputListIndex();
 }
-void StationReceiverHost::SetInputDeviceIndex(int index) {
-    station_.SoundCard().SetInputListIndex(index);
-}
 void StationReceiverHost::SoundCardFailure(const std::string& message) {
     station_.form.SoundCardFailure(message);
 }

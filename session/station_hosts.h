@@ -22,7 +22,6 @@ class StationReceiverHost : public ReceiverHost {
 public:
     explicit StationReceiverHost(Station& station) : station_(station) {}
     int InputDeviceIndex() const override;
-    void SetInputDeviceIndex(int index) override;
     void SoundCardFailure(const std::string& message) override;
     int32_t CatFrequencyHz() const override;
     bool CpuCounterAvailable() const override;

@@ -9,7 +9,8 @@ SoundOutput::SoundOutput(SoundOutputDevice& device, TransmitterHost& host) : dev
 
 bool SoundOutput::OpenSoundOutput(int samplesPerBuffer) {
     TxSamplesPerBuffer = samplesPerBuffer;
-    if (!device_.Open(host_.OutputDeviceIndex()) && !device_.Open(0)) {
+    // The chosen device or none: never another one in its place (the operator's speakers).
+    if (!device_.Open(host_.OutputDeviceIndex())) {
         host_.SoundCardFailure(WithDeviceReason("Audio Device Output not available", device_.LastError()));
         return false;
     }
@@ -44,8 +45,8 @@ uint8_t SoundOutput::QueueOutputBuffer(const std::vector<int16_t>& samples, bool
 
 bool SoundOutput::DeviceFailed() {
     if (device_.LastError().empty()) return false;
-    // What is queued no longer reaches the air (a file that cannot be written): as a device that does
-    // not open, and told once.
+    // What is queued no longer reaches the air (a file that cannot be written, a sound card unplugged):
+    // as a device that does not open, and told once.
     if (!failureReported_) {
         failureReported_ = true;
         host_.SoundCardFailure(WithDeviceReason("Audio Device Output not available", device_.LastError()));

@@ -18,8 +18,8 @@ class SoundOutput {
 public:
     SoundOutput(SoundOutputDevice& device, TransmitterHost& host);
 
-    // Opens the chosen device (device 0 if that fails) with buffers of samplesPerBuffer samples and
-    // queues the 20 buffers silent. False when no device opened: the host has been told.
+    // Opens the chosen device with buffers of samplesPerBuffer samples and queues the 20 buffers
+    // silent. False when it does not open (no other device is tried): the host has been told.
     bool OpenSoundOutput(int samplesPerBuffer);
     // samples holds elements 1..samplesPerBuffer (element 0 unused). With reset, only goes back to
     // buffer 0 and returns 0; otherwise 1 when the samples were queued, 0 when the next buffer still plays

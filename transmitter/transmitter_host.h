@@ -25,7 +25,8 @@ public:
     // The playback device chosen in the sound-card window (-1: the system's default).
     virtual int OutputDeviceIndex() const = 0;
     virtual void PrepareMixerForOutput(int flag) = 0;
-    // Neither the chosen device nor device 0 opens: the operator is told and the program ends.
+    // The chosen device does not open, or has failed while playing: the operator is told and the
+    // program ends.
     virtual void SoundCardFailure(const std::string& message) = 0;
 };
 

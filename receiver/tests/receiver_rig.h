@@ -14,7 +14,6 @@ namespace muv::test {
 class RecordingReceiverHost : public ReceiverHost, public ErrorReporter {
 public:
     int InputDeviceIndex() const override { return inputDevice; }
-    void SetInputDeviceIndex(int index) override { inputDevice = index; }
     void SoundCardFailure(const std::string& message) override {
         events.push_back("SoundCardFailure " + message);
     }

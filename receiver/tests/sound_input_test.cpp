@@ -102,7 +102,7 @@ TEST(SoundInput, EachBufferSizeKeepsRowsOfItsOwn) {
     EXPECT_EQ(firstReadAfterOpen(3584), mfRow);
 }
 
-TEST(SoundInput, OpensTheChosenDeviceOrFallsBackToDevice0) {
+TEST(SoundInput, OpensTheChosenDeviceAndNoOther) {
     {
         InputRig rig({});
         rig.host.inputDevice = -1;  // no choice: the system's default
@@ -113,19 +113,12 @@ TEST(SoundInput, OpensTheChosenDeviceOrFallsBackToDevice0) {
         EXPECT_TRUE(rig.input.IsStarted());
     }
     {
+        // Device 0 would hear another card: the chosen one that does not open is told instead.
         InputRig rig({});
         rig.host.inputDevice = 3;
         rig.input.failingDevices = {3};
-        ASSERT_TRUE(rig.in().OpenSoundInput(3072));
-        EXPECT_EQ(rig.input.openedDevice, 0);
-        EXPECT_EQ(rig.host.inputDevice, 0);  // the sound-card window shows device 0
-        EXPECT_TRUE(rig.host.events.empty());
-    }
-    {
-        InputRig rig({});
-        rig.host.inputDevice = 3;
-        rig.input.failingDevices = {3, 0};
         EXPECT_FALSE(rig.in().OpenSoundInput(3072));
+        EXPECT_EQ(rig.input.openCount, 0);
         EXPECT_EQ(rig.in().SoundInputOpen, 0);
         EXPECT_EQ(rig.host.events,
                   std::vector<std::string>{"SoundCardFailure Audio Device Input not available"});

@@ -5,13 +5,17 @@
 // played into the sink is decoded in real time; what the program sends, and the alarm's sound, are
 // recorded from the sinks' monitors; the volume is what the server reports. Where the sound server
 // cannot start the tests are skipped.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSlider>
 #include <algorithm>
 #include <chrono>
@@ -31,6 +35,7 @@
 #include "platform/sound_server.h"
 #include "platform/wav_file.h"
 #include "receiver/offline_receiver.h"
+#include "rig/frmRig.h"
 #include "session/frmMain.h"
 #include "session/program_start.h"
 #include "session/station.h"
@@ -130,6 +135,45 @@ int Peak(const std::vector<int16_t>& audio) {
     return peak;
 }
 
+// The sink unloaded from the server, as unplugging its sound card does.
+bool Unplug(const std::string& sink) {
+    std::string modules;
+    if (Pactl({"list", "short", "modules"}, &modules) != 0) return false;
+    const size_t at = modules.find("sink_name=" + sink + " ");
+    if (at == std::string::npos) return false;
+    const size_t line = modules.rfind('\n', at);
+    const std::string row = modules.substr(line == std::string::npos ? 0 : line + 1);
+    return Pactl({"unload-module", QString::fromStdString(row.substr(0, row.find('\t')))}) == 0;
+}
+
+// The streams the server has of the program: "sink-inputs" or "source-outputs", one line each, with
+// the device each runs on.
+std::string ServerStreams(const char* kind) {
+    std::string out;
+    if (Pactl({"list", "short", kind}, &out) != 0) return "pactl failed";
+    return out;
+}
+
+// A pseudo-terminal in place of a serial port, where a DDS box keys the transmitter.
+struct PseudoTerminal {
+    PseudoTerminal() : master(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) path = ptsname(master);
+    }
+    ~PseudoTerminal() {
+        if (master >= 0) close(master);
+    }
+    // The lines that came since the last look, each ended by CR.
+    QStringList Lines() const {
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<size_t>(n));
+        return QString::fromStdString(bytes).split('\r', Qt::SkipEmptyParts);
+    }
+    int master;
+    std::string path;
+};
+
 class SoundServerTest : public test::QtAppTest {
 protected:
     void SetUp() override {
@@ -224,6 +268,18 @@ protected:
         const int output = card.cboTarjetaSonidoSalida->findText(name);
         if (output < 0) return false;
         card.cboTarjetaSonidoSalida->setCurrentIndex(output);
+        card.cmdOK_Click();
+        return RunUntil([&] { return Receiving(); }, 5);
+    }
+
+    // The input device of that name chosen in the sound-card window, and OK.
+    bool ChooseInput(const QString& name) {
+        frmMain& f = station_->form;
+        frmSoundCard& card = f.Modules().SoundCard();
+        f.mnuTarjetaSonido_Click();
+        const int input = card.cboTarjetaSonidoEntrada->findText(name);
+        if (input < 0) return false;
+        card.cboTarjetaSonidoEntrada->setCurrentIndex(input);
         card.cmdOK_Click();
         return RunUntil([&] { return Receiving(); }, 5);
     }
@@ -360,6 +416,90 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nradio: no such device");
     EXPECT_EQ(boxes_.shown[0].title, "SoundCard Error");
+}
+
+// The sound card the transmitter plays on is unplugged in the middle of a transmission (its sink
+// unloaded): the server does not move the program's stream to its other sink, the computer's speakers.
+// The transmission stops there, the transmitter keyed by a DDS box is released, and the operator is told
+// which device went, by its name in the list; the program then ends, as on a device that does not open.
+TEST_F(SoundServerTest, ASinkUnpluggedDuringATransmissionStopsItAndIsNotReplaced) {
+    const PseudoTerminal box;
+    ASSERT_FALSE(box.path.empty());
+    env_.Set("MUV_COM3", box.path);
+    frmMain& f = StartProgram();
+    ASSERT_TRUE(ChooseOutput(QStringLiteral("Transceiver")));
+    frmRig& rig = f.Modules().rig.Window();
+    rig.optDDS->setChecked(true);
+    rig.optDDS_Click();
+    rig.optDDSManual->setChecked(true);
+    rig.txtFrecuenciaUSB->setText(QStringLiteral("14070000"));
+    rig.cboCOM->setCurrentIndex(3);
+
+    Type(kText);
+    f.cmdTX_RX_Click();
+    QStringList lines;
+    ASSERT_TRUE(RunUntil([&] { return (lines += box.Lines()).contains(QStringLiteral("KEY ON")); }, 5));
+    ASSERT_TRUE(RunUntil([&] { return f.Modules().transmitter.TxSentPosition > 0; }, 10));
+    ASSERT_NE(ServerStreams("sink-inputs"), "");
+    ASSERT_TRUE(Unplug("radio"));
+
+    ASSERT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 3)) << ServerStreams("sink-inputs");
+    EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nTransceiver: the device is gone");
+    EXPECT_EQ(boxes_.shown[0].title, "SoundCard Error");
+    EXPECT_TRUE(f.ProgramEnded());
+    lines += box.Lines();
+    EXPECT_EQ(lines.mid(lines.lastIndexOf(QStringLiteral("KEY ON")) + 1).filter(QStringLiteral("OFF")),
+              QStringList({"KEY OFF", "PTT OFF"}));
+    EXPECT_EQ(ServerStreams("sink-inputs"), "") << "the transmission plays on another sink";
+    EXPECT_EQ(boxes_.shown.size(), 1u);
+}
+
+// The sound card the receiver listens to is unplugged (its sink, and with it the monitor it records,
+// unloaded): the server does not move the program's stream to another source, which would hear the
+// other device; the operator is told which device went, by its name in the list, and nothing is heard.
+TEST_F(SoundServerTest, ASourceUnpluggedDuringReceptionIsToldAndNotReplaced) {
+    frmMain& f = StartProgram();
+    ASSERT_TRUE(ChooseInput(QStringLiteral("Monitor of Transceiver")));
+    ASSERT_NE(ServerStreams("source-outputs"), "");
+    ASSERT_TRUE(Unplug("radio"));
+
+    ASSERT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 3)) << ServerStreams("source-outputs");
+    EXPECT_EQ(boxes_.shown[0].text,
+              "Audio Device Input not available\nMonitor of Transceiver: the device is gone");
+    EXPECT_EQ(boxes_.shown[0].title, "SoundCard Error");
+    EXPECT_TRUE(f.ProgramEnded());
+    EXPECT_EQ(ServerStreams("source-outputs"), "") << "the receiver records another source";
+    test::RunEvents(500);
+    EXPECT_EQ(boxes_.shown.size(), 1u) << "told once";
+}
+
+// A device's description is text from outside (a driver's, a Bluetooth device's own name): the list
+// shows it on one line without its direction controls, and a long one does not widen the window past
+// the screen.
+TEST_F(SoundServerTest, DeviceDescriptionsAreShownAsOutsideText) {
+    const std::string turned = "Radio \xE2\x80\xAE" "ecivreS\xE2\x80\xAC" " Card";  // U+202E ... U+202C
+    const std::string longName(400, 'W');
+    ASSERT_EQ(Pactl({"load-module", "module-null-sink", "sink_name=turned",
+                     QString::fromStdString("sink_properties='device.description=\"" + turned + "\"'")}),
+              0);
+    ASSERT_EQ(Pactl({"load-module", "module-null-sink", "sink_name=long",
+                     QString::fromStdString("sink_properties=device.description=" + longName)}),
+              0);
+    frmMain& f = StartProgram();
+    frmSoundCard& card = f.Modules().SoundCard();
+    f.mnuTarjetaSonido_Click();
+    const QComboBox* outputs = card.cboTarjetaSonidoSalida;
+    QStringList shown;
+    for (int i = 0; i < outputs->count(); ++i)
+        shown << outputs->itemText(i);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Radio ecivreS Card"))) << shown.join('|').toStdString();
+    const QString cut = QString::fromStdString(std::string(SoundServer::kDescriptionCharacters - 1, 'W')) +
+                        QChar(0x2026);
+    EXPECT_TRUE(shown.contains(cut)) << shown.join('|').toStdString();
+    card.show();
+    test::RunEvents(100);
+    EXPECT_LT(card.width(), 1000) << "the window is " << card.width() << " px wide";
+    card.close();
 }
 
 // While transmitting, the volume slider sets the volume of the sink that the transmitter plays on, as

@@ -266,17 +266,16 @@ TEST(SoundOutputRing, BuffersAreTakenStrictlyInRingOrder) {
     EXPECT_EQ(device.resetCount, 2);  // one at the open, one at the close
 }
 
-TEST(SoundOutputRing, FallsBackToDeviceZeroThenGivesUp) {
+// The chosen device that does not open is told: device 0 (another card, the computer's speakers) never
+// plays in its place.
+TEST(SoundOutputRing, AChosenDeviceThatDoesNotOpenIsToldAndNotReplaced) {
     test::RecordingHost host;
     host.outputDevice = 3;
     MemorySoundOutput device;
     device.failingDevices = {3};
     SoundOutput out(device, host);
-    EXPECT_TRUE(out.OpenSoundOutput(3584));
-    EXPECT_EQ(device.openedDevice, 0);
-    out.CloseSoundOutput();
-    device.failingDevices = {0, 3};
     EXPECT_FALSE(out.OpenSoundOutput(3584));
+    EXPECT_EQ(device.openCount, 0);
     EXPECT_EQ(host.events.back(), "SoundCardFailure Audio Device Output not available");
     EXPECT_EQ(out.SoundOutputOpen, 0);
 }
