@@ -13,8 +13,37 @@ bool ValidCp1252(std::string_view bytes) {
     return true;
 }
 
-bool Windows1252Value(std::string_view value) {
-    return !IsValidUtf8(value) && ValidCp1252(value);
+namespace {
+
+// Whether the bytes are valid UTF-8 up to a last character cut short: its first byte and fewer of the
+// bytes that follow it than it needs.
+bool LastCharacterCut(std::string_view bytes) {
+    size_t following = 0;
+    size_t lead = bytes.size();
+    while (lead > 0 && following < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+        ++following;
+    }
+    if (lead == 0) return false;
+    --lead;
+    const auto first = static_cast<unsigned char>(bytes[lead]);
+    const size_t needs = first >= 0xC2 && first <= 0xDF   ? 1
+                         : first >= 0xE0 && first <= 0xEF ? 2
+                         : first >= 0xF0 && first <= 0xF4 ? 3
+                                                          : 0;
+    return following < needs && IsValidUtf8(bytes.substr(0, lead));
+}
+
+}  // namespace
+
+bool Windows1252Value(std::string_view value, bool cutByEnd) {
+    if (IsValidUtf8(value) || !ValidCp1252(value)) return false;
+    // The blanks that closed a value cut short; a value of the file's own has none after the cut.
+    std::string_view cut = value;
+    while (!cut.empty() && cut.back() == ' ')
+        cut.remove_suffix(1);
+    const bool closed = cut.size() < value.size();
+    return !((cutByEnd || closed) && LastCharacterCut(cut));
 }
 
 std::string RecordInEncoding(std::string_view record, bool windows1252) {

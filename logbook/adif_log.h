@@ -132,8 +132,10 @@ public:
     static constexpr size_t kMaxPaddingBytes = size_t{1} << 20;
 
     // Whether the log is a Windows-1252 one: some value, of the header or of a record, is no valid UTF-8
-    // but valid Windows-1252 (none of its five unassigned codes). Decided by what a load read (an empty
-    // or new log is UTF-8) and kept while more records are appended.
+    // but valid Windows-1252 (none of its five unassigned codes), a last character cut short aside: a
+    // log that a crash cut inside a character, before or after the next contact closed the cut value
+    // with blanks, stays what the rest of it is. Decided by what a load read (an empty or new log is
+    // UTF-8) and kept while more records are appended.
     bool Windows1252() const { return windows1252_; }
 
     // The log as the look-ups search it, in UTF-8: the known fields of the header and of every record

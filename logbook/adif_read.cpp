@@ -288,14 +288,15 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
             firstTag = false;
         }
         // Only the last tag can be cut short by the end.
-        if (tag.next == to && tag.kind == TagKind::Field && tag.length > tag.value.size())
-            lastValueShort = tag.length - tag.value.size();
+        const bool cut = tag.next == to && tag.kind == TagKind::Field && tag.length > tag.value.size();
+        if (cut) lastValueShort = tag.length - tag.value.size();
         switch (tag.kind) {
             case TagKind::Field:
                 if (pending == std::string::npos) pending = pos;
-                // One value of Windows-1252 makes the file a Windows-1252 log.
+                // One value of Windows-1252 makes the file a Windows-1252 log; a character cut at the
+                // end of a value is none.
                 if (fileStart && !windows1252_ && !tag.ascii)
-                    windows1252_ = Windows1252Value(tag.value);
+                    windows1252_ = Windows1252Value(tag.value, cut);
                 if (writeLogText && held) {
                     held = fields.size() < kMaxHeldFields;
                     if (held) {

@@ -589,6 +589,40 @@ TEST_F(AdifFile, ALogKeepsOneEncoding) {
     EXPECT_EQ(counted.FieldValue(1, "NAME"), "Иван");
 }
 
+// A UTF-8 log that a crash or a full disk cut inside a character stays a UTF-8 log: the cut character
+// is no Windows-1252 value, neither while the end of the file cuts it nor once the next contact has
+// closed it with blanks. A value of Windows-1252 cut by the end still tells a Windows-1252 log.
+TEST_F(AdifFile, ACharacterCutByTheEndOfTheFileDecidesNoEncoding) {
+    AdifContact c = TypicalContact();
+    c.txtNombre = "Jürgen";
+    c.txtQTH = "Köln";
+    const std::string record = BuildAdifRecord(c);
+    ASSERT_EQ(log.AppendAdifRecord(path, "").result, 1);
+    ASSERT_EQ(log.AppendAdifRecord(path, record).result, 1);
+    // The last record, cut in the middle of its "Ü".
+    std::string file = Read(path);
+    const std::string cut = file + "<CALL:5>DL2AB\r\n<NAME:7>J\xC3";
+    Write(path, cut);
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        AdifLog book(Countries());
+        ASSERT_TRUE(book.LoadLogBook(path).loaded);
+        EXPECT_FALSE(book.Windows1252());
+        ASSERT_EQ(book.AppendAdifRecord(path, record).result, 1);
+        file = Read(path);
+        EXPECT_EQ(file.substr(0, cut.size()), cut);
+        // Each contact added goes in in UTF-8, beside the ones before it.
+        EXPECT_TRUE(IsValidUtf8(file.substr(cut.size()))) << file.substr(cut.size());
+        EXPECT_NE(file.find("<NAME:7>JÜRGEN\r\n<QTH:5>KÖLN\r\n", cut.size()), std::string::npos);
+    }
+
+    // The Windows program's log, its last value cut after its "ü", is a Windows-1252 one all the same.
+    Write(path, "<CALL:5>DL1AB<NAME:6>J\xFCrg");
+    AdifLog windows(Countries());
+    ASSERT_TRUE(windows.LoadLogBook(path).loaded);
+    EXPECT_TRUE(windows.Windows1252());
+}
+
 // Another program's ADIF reader and writer: Debian's pyqso. A log that MUV starts, with names in Czech,
 // Hungarian, Russian, German and Spanish, reads field for field in pyqso's parser (given the bytes, as a
 // reader that counts bytes reads them), every value UTF-8; a log that pyqso writes, counting its lengths
