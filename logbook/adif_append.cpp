@@ -42,6 +42,8 @@ std::optional<std::string> AdifLog::ClosingText() const {
     const std::string_view text = text_;
     std::string closing;
     bool open = !records_.empty() && !records_.back().ended;
+    // A length that the file cannot hold would take in whatever follows, for any reader going by it.
+    if (damage_) return std::nullopt;
     if (lastValueShort_ > 0) {
         // The last value runs to the end of the text and lacks bytes: blanks make it as long as it says.
         if (lastValueShort_ > kMaxPaddingBytes) return std::nullopt;
@@ -50,37 +52,20 @@ std::optional<std::string> AdifLog::ClosingText() const {
         // A "<" after the last tag that could still become one: "<", a name, ":" and digits, ":" and a
         // type, each as far as the text goes. It is finished, so that no reader takes it for the start of
         // a tag that runs on into the record.
-        const std::string_view rest = text.substr(cut + 1);
-        size_t i = 0;
-        while (i < rest.size() && NameCharacter(rest[i]))
-            ++i;
-        const std::string_view name = rest.substr(0, i);
-        bool lengthColon = false, typeColon = false;
-        uint64_t length = 0;
-        size_t digits = 0;
-        if (i < rest.size() && rest[i] == ':') {
-            lengthColon = true;
-            for (++i; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && digits < kMaxLengthDigits;
-                 ++i, ++digits)
-                length = length * 10 + static_cast<uint64_t>(rest[i] - '0');
-            if (i < rest.size() && rest[i] == ':') {
-                typeColon = true;
-                for (++i; i < rest.size() && NameCharacter(rest[i]);)
-                    ++i;
-            }
-        }
-        if (i == rest.size()) {
-            if (!lengthColon && name.size() <= 3 &&
+        CutTag tag;
+        if (ReadCutTag(text.substr(cut + 1), tag)) {
+            const std::string_view name = tag.name;
+            if (!tag.lengthColon && name.size() <= 3 &&
                 SameName(name, std::string_view("EOR").substr(0, name.size()))) {
                 closing = std::string("EOR").substr(name.size()) + ">";
                 open = false;
-            } else if (!lengthColon && SameName(name, "EOH")) {
+            } else if (!tag.lengthColon && SameName(name, "EOH")) {
                 closing = ">";
                 open = false;
             } else {
-                if (length > kMaxPaddingBytes) return std::nullopt;
-                closing = !lengthColon ? ":0>" : digits == 0 && !typeColon ? "0>" : ">";
-                closing.append(static_cast<size_t>(length), ' ');
+                if (tag.length > kMaxPaddingBytes) return std::nullopt;
+                closing = !tag.lengthColon ? ":0>" : tag.digits == 0 && !tag.typeColon ? "0>" : ">";
+                closing.append(static_cast<size_t>(tag.length), ' ');
                 open = true;
             }
         }
@@ -101,12 +86,13 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
     AdifAppendResult result;
     // A full disk or a read-only log is no fault of the program: the operator is told what happened
     // and why, and the contact stays in its window for another try.
-    const auto failed = [&](const std::string& cause) {
+    const auto failed = [&](const std::string& cause,
+                            const std::string& then = "It is kept in the contact window for another try.") {
         result.result = 0;
         result.cause = cause;
         result.message = record.empty() ? "The log '" + path + "' could not be made: " + cause + "."
                                         : "The contact was not logged: '" + path + "' cannot be written (" +
-                                              cause + "). It is kept in the contact window for another try.";
+                                              cause + "). " + then;
         result.title = "ADIF File Error";
         result.icon = BoxIcon::Exclamation;
         return result;
@@ -185,9 +171,14 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
         if (known) {
             const std::optional<std::string> closing = ClosingText();
             if (!closing) {
+                // No other try can take the contact before the file is mended by hand.
                 ::close(fd);
-                return failed("its last value is cut short by more than " +
-                              std::to_string(kMaxPaddingBytes >> 20) + " MB");
+                if (!damage_)
+                    return failed("its last value is cut short by more than " +
+                                  std::to_string(kMaxPaddingBytes >> 20) + " MB");
+                return failed(damage_->Fault(true),
+                              "It is kept in the contact window, but the file must be mended there before a "
+                              "contact can be added.");
             }
             block = *closing;
         } else {

@@ -28,6 +28,16 @@ void AdifBytes::Append(std::string_view more) {
     size += more.size();
 }
 
+std::string AdifDamage::Place() const {
+    return (record == 0 ? std::string("the header") : "record " + std::to_string(record)) + " (line " +
+           std::to_string(line) + ", byte offset " + std::to_string(offset) + ")";
+}
+
+std::string AdifDamage::Fault(bool withPlace) const {
+    return "its " + field + " field " + (withPlace ? "at " + Place() + " " : std::string()) + "declares " +
+           std::to_string(declared) + " bytes, more than the rest of the file holds";
+}
+
 AdifLog::AdifLog(AdifCountries countries) : countries_(std::move(countries)) {}
 
 void AdifLog::Clear() {
@@ -36,6 +46,7 @@ void AdifLog::Clear() {
     windows1252_ = false;
     lastTagEnd_ = 0;
     lastValueShort_ = 0;
+    damage_.reset();
     records_.clear();
     records_.shrink_to_fit();
     headerFields_.clear();
@@ -46,6 +57,13 @@ void AdifLog::Clear() {
     ++generation_;
     knownCountries_.clear();
     callCountries_.clear();
+}
+
+void AdifLog::NoteDamage(size_t pos, size_t record, std::string_view field, uint64_t declared) {
+    if (damage_) return;
+    const char* text = text_.data.get();
+    const size_t line = 1 + static_cast<size_t>(std::count(text, text + pos, '\n'));
+    damage_ = AdifDamage{record, line, pos, std::string(field), declared};
 }
 
 std::vector<AdifField> AdifLog::Fields(size_t record) const {

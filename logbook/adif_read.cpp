@@ -137,7 +137,6 @@ void AppendSearchableValue(std::string& out, std::string_view bytes) {
     out += SearchableValue(DecodeText(bytes));
 }
 
-
 bool TypeKept(std::string_view type) {
     return !type.empty() && !(type.size() == 1 && std::strchr("CNTDMcntdm", type[0]));
 }
@@ -228,6 +227,14 @@ AdifLoadResult AdifLog::LoadLogBook(const std::string& path) {
         haveFile_ = true;
         fileDevice_ = st.st_dev;
         fileInode_ = st.st_ino;
+        if (damage_) {
+            return {true,
+                    "The log '" + path + "' is damaged at " + damage_->Place() + ": " +
+                        damage_->Fault(false) +
+                        ". The contacts after it are read as far as they can be, but no contact can be added "
+                        "to the log until the file is mended there.",
+                    "ADIF Error", damage_->Fault(false)};
+        }
         return {true, "", "", ""};
     } catch (const std::exception& e) {
         Clear();
@@ -290,13 +297,15 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
         // Only the last tag can be cut short by the end.
         const bool cut = tag.next == to && tag.kind == TagKind::Field && tag.length > tag.value.size();
         if (cut) lastValueShort = tag.length - tag.value.size();
+        // A length that the file cannot hold: it runs over the tags after it, or too far to be closed.
+        if (tag.overrun || (cut && lastValueShort > kMaxPaddingBytes))
+            NoteDamage(pos, records_.size() + 1, tag.name, tag.length);
         switch (tag.kind) {
             case TagKind::Field:
                 if (pending == std::string::npos) pending = pos;
                 // One value of Windows-1252 makes the file a Windows-1252 log; a character cut at the
                 // end of a value is none.
-                if (fileStart && !windows1252_ && !tag.ascii)
-                    windows1252_ = Windows1252Value(tag.value, cut);
+                if (fileStart && !windows1252_ && !tag.ascii) windows1252_ = Windows1252Value(tag.value, cut);
                 if (writeLogText && held) {
                     held = fields.size() < kMaxHeldFields;
                     if (held) {
@@ -316,6 +325,8 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
                 // put together).
                 hasHeader_ = true;
                 if (pending != std::string::npos) headerFields_.push_back(range(pending, pos, true));
+                if (damage_ && pending != std::string::npos && damage_->offset >= pending)
+                    damage_->record = 0;
                 if (writeLogText) {
                     // LogText starts with the header's fields, all of them before its one "<EOH>" line,
                     // wherever in the file they stand: a header before every record goes there at
@@ -339,6 +350,17 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
     if (pending != std::string::npos) {
         records_.push_back(range(pending, to, false));
         if (writeLogText) AppendRecordLogText(pendingFields(to));
+    }
+    // A tag that the end cuts short, its length too large to be closed with blanks.
+    if (lastValueShort == 0) {
+        const std::string_view text = text_;
+        if (const size_t cut = text.rfind('<');
+            cut != std::string_view::npos && cut >= from && cut >= lastTagEnd_) {
+            CutTag tag;
+            if (ReadCutTag(text.substr(cut + 1), tag) && tag.length > kMaxPaddingBytes)
+                NoteDamage(cut, records_.size() + (pending == std::string::npos ? 1 : 0), tag.name,
+                           tag.length);
+        }
     }
     if (writeLogText && hasHeader_) {
         if (headerEnd == std::string::npos) {

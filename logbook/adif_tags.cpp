@@ -76,6 +76,37 @@ size_t ValueBeyondAscii(std::string_view text, size_t from, size_t end, size_t l
     return end;
 }
 
+size_t NextTag(std::string_view text, size_t from, size_t limit) {
+    Tag tag;
+    while (from < limit) {
+        const void* open = std::memchr(text.data() + from, '<', limit - from);
+        if (!open) break;
+        from = static_cast<size_t>(static_cast<const char*>(open) - text.data());
+        if (ReadTagHead(text, from, limit, tag)) return from;
+        ++from;
+    }
+    return std::string_view::npos;
+}
+
+bool ReadCutTag(std::string_view rest, CutTag& tag) {
+    size_t i = 0;
+    while (i < rest.size() && NameCharacter(rest[i]))
+        ++i;
+    tag.name = rest.substr(0, i);
+    if (i < rest.size() && rest[i] == ':') {
+        tag.lengthColon = true;
+        for (++i; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && tag.digits < kMaxLengthDigits;
+             ++i, ++tag.digits)
+            tag.length = tag.length * 10 + static_cast<uint64_t>(rest[i] - '0');
+        if (i < rest.size() && rest[i] == ':') {
+            tag.typeColon = true;
+            for (++i; i < rest.size() && NameCharacter(rest[i]);)
+                ++i;
+        }
+    }
+    return i == rest.size();
+}
+
 std::vector<AdifField> FieldsIn(std::string_view text, size_t from, size_t to) {
     std::vector<AdifField> fields;
     ForEachTag(text, from, to, [&](const Tag& tag, size_t) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cp1252.h"
 #include "logbook/adif_log.h"
 
 namespace muv::adif {
@@ -29,6 +30,9 @@ struct Tag {
     size_t next = 0;      // where the text goes on after the tag and its value
     uint64_t length = 0;  // the value's declared length
     bool ascii = true;    // whether the value is all ASCII
+    // Whether the declared length runs past the end of the text over another tag: the value then ends
+    // before that tag, and the length is damage.
+    bool overrun = false;
 };
 
 // The characters a tag's name (or type) may hold.
@@ -65,14 +69,10 @@ inline bool IsBlank(char c) {
 [[gnu::noinline]] size_t ValueBeyondAscii(std::string_view text, size_t from, size_t end, size_t limit,
                                           Tag& tag, size_t& nonAscii);
 
-// Reads the tag whose "<" is at text[pos], looking no further than limit: "<NAME:n>" or "<NAME:n:T>"
-// followed by n bytes of value (fewer when the limit comes first), or "<EOR>" / "<EOH>" in any case.
-// A value of n bytes that leaves something before the next field (a character cut in two, or more
-// letters), where n UTF-8 characters end cleanly before it, is those n characters, as a logger that
-// counts characters wrote it. False when what starts there is no tag. The reader keeps nonAscii as it
-// goes: from some place before the tag up to it the text is ASCII, and there is a byte beyond ASCII or
-// text not looked at yet.
-inline bool ReadTag(std::string_view text, size_t pos, size_t limit, Tag& tag, size_t& nonAscii) {
+// Reads the tag itself whose "<" is at text[pos], looking no further than limit: "<NAME:n>" or
+// "<NAME:n:T>", or "<EOR>" / "<EOH>" in any case; tag.next is where its value starts (or, without one,
+// where the text goes on). False when what starts there is no tag.
+inline bool ReadTagHead(std::string_view text, size_t pos, size_t limit, Tag& tag) {
     const size_t tagLimit = std::min(limit, pos + kMaxTagBytes);
     size_t i = pos + 1;
     while (i < tagLimit && NameCharacter(text[i]))
@@ -102,15 +102,40 @@ inline bool ReadTag(std::string_view text, size_t pos, size_t limit, Tag& tag, s
         tag.type = text.substr(type, i - type);
     }
     if (text[i] != '>') return false;
-    ++i;
     tag.length = length;
+    tag.next = i + 1;
+    return true;
+}
+
+// Where the first tag in text[from, limit) starts; npos when none does.
+[[gnu::noinline]] size_t NextTag(std::string_view text, size_t from, size_t limit);
+
+// Reads the tag whose "<" is at text[pos], looking no further than limit: the tag (ReadTagHead)
+// followed by n bytes of value (fewer when the limit comes first). A value of n bytes that leaves
+// something before the next field (a character cut in two, or more letters), where n UTF-8 characters
+// end cleanly before it, is those n characters, as a logger that counts characters wrote it. A value
+// whose length runs past the limit over another tag ends before that tag (tag.overrun): such a length
+// is damage, and what follows it is read as the tags it holds. False when what starts there is no tag.
+// The reader keeps nonAscii as it goes: from some place before the tag up to it the text is ASCII, and
+// there is a byte beyond ASCII or text not looked at yet.
+inline bool ReadTag(std::string_view text, size_t pos, size_t limit, Tag& tag, size_t& nonAscii) {
+    if (!ReadTagHead(text, pos, limit, tag)) return false;
     if (tag.kind == TagKind::Field) {
-        size_t end = i + static_cast<size_t>(std::min<uint64_t>(length, limit - i));
+        const size_t i = tag.next;
+        if (tag.length > limit - i) [[unlikely]] {
+            if (const size_t next = NextTag(text, i, limit); next != std::string_view::npos) {
+                tag.value = text.substr(i, next - i);
+                tag.ascii = IsAscii(tag.value);
+                tag.overrun = true;
+                tag.next = next;
+                return true;
+            }
+        }
+        size_t end = i + static_cast<size_t>(std::min<uint64_t>(tag.length, limit - i));
         if (nonAscii < end) end = ValueBeyondAscii(text, i, end, limit, tag, nonAscii);
         tag.value = text.substr(i, end - i);
-        i = end;
+        tag.next = end;
     }
-    tag.next = i;
     return true;
 }
 
@@ -142,6 +167,17 @@ size_t ForEachTag(std::string_view text, size_t from, size_t to, Found&& found) 
     }
     return last;
 }
+
+// What the end of a text left of a tag it cut short after its "<": a name, ":" and digits, ":" and a
+// type, each as far as the text goes.
+struct CutTag {
+    std::string_view name;
+    bool lengthColon = false, typeColon = false;
+    size_t digits = 0;
+    uint64_t length = 0;
+};
+// Reads rest, all that follows a "<" at the end of a text, as a tag cut short; false when it is none.
+bool ReadCutTag(std::string_view rest, CutTag& tag);
 
 // The fields of text[from, to), their values decoded.
 std::vector<AdifField> FieldsIn(std::string_view text, size_t from, size_t to);

@@ -848,6 +848,49 @@ TEST_F(AdifFile, LoadFailures) {
     failsWith(huge);
 }
 
+// A value whose declared length runs past the end of the file, over the records after it: the load
+// says once where the file is damaged, the records after it still count as worked, and a contact is
+// refused with the place where the file must be mended, since any reader going by the length would
+// take the contact in too.
+TEST_F(AdifFile, ALengthBeyondTheEndOfTheFileIsToldWhereItIs) {
+    const std::string before = "<CALL:5>DL1AB<BAND:3>20M<EOR>\r\n<CALL:4>K1AB\r\n";
+    const std::string damaged = before + "<NOTES:9999999999>73 es gl<EOR>\r\n" +
+                                "<CALL:6>EA4XYZ<BAND:3>40M<QSO_DATE:8>20240102<EOR>\r\n"
+                                "<CALL:4>W1AW<NOTES:99999999>x<EOR>\r\n";
+    Write(path, damaged);
+    const std::string place = "record 2 (line 3, byte offset " + std::to_string(before.size()) + ")";
+    const AdifLoadResult loaded = log.LoadLogBook(path);
+    EXPECT_TRUE(loaded.loaded);
+    EXPECT_EQ(loaded.title, "ADIF Error");
+    EXPECT_EQ(loaded.message, "The log '" + path + "' is damaged at " + place +
+                                  ": its NOTES field declares 9999999999 bytes, more than the rest of the "
+                                  "file holds. The contacts after it are read as far as they can be, but no "
+                                  "contact can be added to the log until the file is mended there.");
+    ASSERT_EQ(log.RecordCount(), 4u);
+    EXPECT_EQ(log.FieldValue(1, "NOTES"), "73 es gl");
+    EXPECT_EQ(log.FieldValue(2, "CALL"), "EA4XYZ");
+    LogLookups lookups(log, {});
+    for (const char* worked : {"DL1AB", "K1AB", "EA4XYZ", "W1AW"})
+        EXPECT_EQ(lookups.CallInLog(worked), 1) << worked;
+    EXPECT_EQ(lookups.ShowPreviousContacts("EA4XYZ", 0).Band, "40M");
+
+    const AdifAppendResult r = log.AppendAdifRecord(path, BuildAdifRecord(TypicalContact()));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_FALSE(r.noLogFile);
+    EXPECT_EQ(r.icon, BoxIcon::Exclamation);
+    EXPECT_EQ(r.message, "The contact was not logged: '" + path + "' cannot be written (its NOTES field at " +
+                             place +
+                             " declares 9999999999 bytes, more than the rest of the file holds). It is "
+                             "kept in the contact window, but the file must be mended there before a contact "
+                             "can be added.");
+    EXPECT_EQ(Read(path), damaged);
+
+    // Mended by hand, the log takes the contact.
+    Write(path, before + "<NOTES:8>73 es gl<EOR>\r\n");
+    EXPECT_EQ(log.LoadLogBook(path).message, "");
+    EXPECT_EQ(log.AppendAdifRecord(path, BuildAdifRecord(TypicalContact())).result, 1);
+}
+
 TEST_F(AdifFile, ReadOnlyLogIsReadAsItIs) {
     const std::string file = OtherLoggersFiles()[0];
     Write(path, file);
@@ -1019,15 +1062,12 @@ TEST(AdifFuzz, PathologicalLogsStayLinearAndBounded) {
             text += piece;
         return text;
     };
-    const std::string texts[] = {noise,
-                                 repeated("<"),
-                                 repeated("<A:0>"),
-                                 repeated("<CALL:4>K1AB<EOR>"),
-                                 repeated("<NOTES:9999999999>"),
-                                 repeated("<CALL:1>K<EOR>"),
-                                 repeated("<EOH>"),
-                                 repeated("<CALL:1>K<EOR><PROGRAMID:1>X<EOH>"),
-                                 repeated("<VERY_LONG_TAG_NAME_THAT_NEVER_ENDS_")};
+    const std::string texts[] = {
+        noise, repeated("<"), repeated("<A:0>"), repeated("<CALL:4>K1AB<EOR>"),
+        repeated("<NOTES:9999999999>"), repeated("<CALL:1>K<EOR>"), repeated("<EOH>"),
+        repeated("<CALL:1>K<EOR><PROGRAMID:1>X<EOH>"), repeated("<VERY_LONG_TAG_NAME_THAT_NEVER_ENDS_"),
+        // a length beyond the end, over a long stretch of no tag
+        "<NOTES:9999999999>" + repeated("<VERY_LONG_TAG_NAME_THAT_NEVER_ENDS_") + "<EOR>"};
     for (const std::string& text : texts) {
         AdifLog log(Countries());
         log.LoadText(text);
