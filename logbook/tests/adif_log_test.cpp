@@ -70,9 +70,14 @@ std::optional<std::vector<std::string>> Pyqso(const test::ScratchFolder& scratch
 from pyqso.adif import ADIF
 if sys.argv[1] == "check":
     pass
+elif sys.argv[1] == "open":
+    # As a pyqso user opens the log: pyqso reads the file itself, as text of the system's encoding
+    # (UTF-8), taking each value's length in characters. A line break in a value shows as "\\n".
+    for record in ADIF().read(sys.argv[2]):
+        print("|".join(k + "=" + record.get(k, "-").replace("\n", "\\n") for k in sys.argv[3].split(",") if k))
 elif sys.argv[1] == "read":
-    # The file's bytes one character each: the lengths count bytes. Each value is then UTF-8 (U+FFFD
-    # where it is not).
+    # pyqso's parser given the file's bytes one character each, as a reader that counts the lengths in
+    # bytes takes them. Each value is then UTF-8 (U+FFFD where it is not).
     text = open(sys.argv[2], "rb").read().decode("latin-1")
     for record in ADIF().parse_adi(text):
         values = {k: v.encode("latin-1").decode("utf-8", "replace") for k, v in record.items()}
@@ -110,6 +115,12 @@ std::string Quoted(const std::string& word) {
 std::optional<std::vector<std::string>> PyqsoRead(const test::ScratchFolder& scratch, const std::string& path,
                                                   const std::string& keys) {
     return Pyqso(scratch, "read " + Quoted(path) + " " + Quoted(keys));
+}
+
+// The records of the log at path as a pyqso user sees them, pyqso opening the file itself; as PyqsoRead.
+std::optional<std::vector<std::string>> PyqsoOpen(const test::ScratchFolder& scratch, const std::string& path,
+                                                  const std::string& keys) {
+    return Pyqso(scratch, "open " + Quoted(path) + " " + Quoted(keys));
 }
 
 // Has pyqso write a log of records given as "KEY=value|KEY=value".
@@ -624,9 +635,9 @@ TEST_F(AdifFile, ACharacterCutByTheEndOfTheFileDecidesNoEncoding) {
 }
 
 // Another program's ADIF reader and writer: Debian's pyqso. A log that MUV starts, with names in Czech,
-// Hungarian, Russian, German and Spanish, reads field for field in pyqso's parser (given the bytes, as a
-// reader that counts bytes reads them), every value UTF-8; a log that pyqso writes, counting its lengths
-// in characters, reads field for field in MUV.
+// Hungarian, Russian, German and Spanish, reads field for field in pyqso's parser given the bytes as a
+// reader that counts bytes takes them, every value UTF-8, and pyqso opening it itself finds every
+// contact; a log that pyqso writes, counting its lengths in characters, reads field for field in MUV.
 TEST_F(AdifFile, PyqsoReadsTheLogAndMuvReadsPyqsosLog) {
     if (!Pyqso(scratch, "check")) GTEST_SKIP() << "pyqso is not installed (scripts/setup-deps installs it)";
     ASSERT_EQ(log.AppendAdifRecord(path, "").result, 1);
@@ -635,7 +646,7 @@ TEST_F(AdifFile, PyqsoReadsTheLogAndMuvReadsPyqsosLog) {
                                                                           {"UA3AAA", "Алексей", "Москва 73"},
                                                                           {"DL1AB", "Jürgen", "Köln"},
                                                                           {"EA4XYZ", "José", "Ávila"}};
-    std::vector<std::string> expected;
+    std::vector<std::string> expected, opened;
     for (const auto& [call, name, notes] : contacts) {
         AdifContact c = TypicalContact();
         c.txtCallsign = call;
@@ -643,8 +654,13 @@ TEST_F(AdifFile, PyqsoReadsTheLogAndMuvReadsPyqsosLog) {
         c.txtNotas = notes;
         ASSERT_EQ(log.AppendAdifRecord(path, BuildAdifRecord(c)).result, 1);
         expected.push_back("CALL=" + std::string(call) + "|NAME=" + Utf8ToUpper(name) + "|NOTES=" + notes);
+        opened.push_back("CALL=" + std::string(call) + "|QSO_DATE=20261208|TIME_ON=090500|BAND=20m");
     }
     EXPECT_EQ(PyqsoRead(scratch, path, "CALL,NAME,NOTES"), expected);
+    // pyqso itself opening the log finds every contact, with its call, time and band. (It takes each
+    // length in characters: a value beyond ASCII, whose length here counts its bytes, comes to it with
+    // the line end after it.)
+    EXPECT_EQ(PyqsoOpen(scratch, path, "CALL,QSO_DATE,TIME_ON,BAND"), opened);
 
     const std::string theirs = scratch.Path("pyqso.adi");
     const std::string records[] = {
