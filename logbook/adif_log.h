@@ -65,6 +65,22 @@ struct AdifLoadResult {
     std::string cause;  // why, in a few words, when it failed
 };
 
+// A value's declared length that the file cannot hold: it runs past the end of the file over the tags
+// that follow it, or it lacks more than the blanks that close a value cut short (kMaxPaddingBytes).
+// Only mending the file by hand undoes it: any reader going by the length takes in all that follows.
+struct AdifDamage {
+    size_t record = 0;  // the record that holds it, from 1; 0 when it is in the header
+    size_t line = 0;    // the line of its tag, from 1
+    size_t offset = 0;  // the byte offset in the file of its tag's "<", from 0
+    std::string field;  // the field's name as written
+    uint64_t declared = 0;
+
+    // "record 2 (line 2, byte offset 45)", or "the header (line ..., byte offset ...)".
+    std::string Place() const;
+    // "its NOTES field [at <Place>] declares 9999999999 bytes, more than the rest of the file holds".
+    std::string Fault(bool withPlace) const;
+};
+
 // What appending came to.
 struct AdifAppendResult {
     uint8_t result = 0;  // 1 done, 0 refused or failed
@@ -101,7 +117,10 @@ public:
     // Reads the log at `path` and builds LogText. A path that does not end in "ADI" (in any case), or
     // where nothing is, leaves the log empty without a word. A file that cannot be read, is not a plain
     // file, is shorter than two bytes or larger than kMaxFileBytes gives "Error in ADIF file", titled
-    // "ADIF Error", and an empty log. The file is only read: a read-only log loads as any other.
+    // "ADIF Error", and an empty log. The file is only read: a read-only log loads as any other. A log
+    // with a damaged length (Damage) loads, the tags after the damaged value read as they stand, and
+    // the message, titled "ADIF Error", says where the file must be mended: "The log '<path>' is damaged
+    // at record 2 (line 2, byte offset 45): its NOTES field declares 9999999999 bytes, ...".
     AdifLoadResult LoadLogBook(const std::string& path);
     // The same on a text that no file holds (a text larger than kMaxFileBytes is not taken).
     void LoadText(std::string text);
@@ -117,7 +136,8 @@ public:
     // in "ADI" where something exists, else it is refused with "ADI file not found". A failed write
     // (the opening, any write, the flush to the disk, the closing) leaves the file as it was, and the
     // message says that the contact was not logged, and why; the bytes go to the disk through `write`
-    // (tests put in one that fails as a full disk does).
+    // (tests put in one that fails as a full disk does). A log with a damaged length (Damage) takes no
+    // record: the message names the place where the file must be mended first.
     AdifAppendResult AppendAdifRecord(const std::string& path, const std::string& record,
                                       const FileWriter& write = nullptr);
 
@@ -127,13 +147,18 @@ public:
     // that readers that go by the length find its end where it says; "<EOR>" for a record left open;
     // and a line end. "" for an empty log, or one that ends in a line end with nothing open. No value
     // when a cut value would need more than kMaxPaddingBytes of blanks: such a length is damage, not a
-    // record cut short.
+    // record cut short; none either for a log with a damaged length (Damage).
     std::optional<std::string> ClosingText() const;
+    // The first damaged length that reading met (the one whose place the messages name); none when the
+    // log has none.
+    const std::optional<AdifDamage>& Damage() const { return damage_; }
     static constexpr size_t kMaxPaddingBytes = size_t{1} << 20;
 
     // Whether the log is a Windows-1252 one: some value, of the header or of a record, is no valid UTF-8
-    // but valid Windows-1252 (none of its five unassigned codes). Decided by what a load read (an empty
-    // or new log is UTF-8) and kept while more records are appended.
+    // but valid Windows-1252 (none of its five unassigned codes), a last character cut short aside: a
+    // log that a crash cut inside a character, before or after the next contact closed the cut value
+    // with blanks, stays what the rest of it is. Decided by what a load read (an empty or new log is
+    // UTF-8) and kept while more records are appended.
     bool Windows1252() const { return windows1252_; }
 
     // The log as the look-ups search it, in UTF-8: the known fields of the header and of every record
@@ -203,6 +228,8 @@ private:
     bool CountryKnown(std::string_view name);
     const std::string& CountryOf(std::string_view callsign);
     void Clear();
+    // Notes a damaged length whose tag starts at text_[pos], unless one was noted before.
+    void NoteDamage(size_t pos, size_t record, std::string_view field, uint64_t declared);
 
     AdifCountries countries_;
     AdifBytes text_;
@@ -214,6 +241,7 @@ private:
     // Where the last tag read ends, and how many bytes its value lacks when the end of the text cut it.
     size_t lastTagEnd_ = 0;
     uint64_t lastValueShort_ = 0;
+    std::optional<AdifDamage> damage_;
     // The file the log was read from or last written to (its text then being text_), when there is one.
     bool haveFile_ = false;
     dev_t fileDevice_ = 0;

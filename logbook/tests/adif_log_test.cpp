@@ -70,9 +70,14 @@ std::optional<std::vector<std::string>> Pyqso(const test::ScratchFolder& scratch
 from pyqso.adif import ADIF
 if sys.argv[1] == "check":
     pass
+elif sys.argv[1] == "open":
+    # As a pyqso user opens the log: pyqso reads the file itself, as text of the system's encoding
+    # (UTF-8), taking each value's length in characters. A line break in a value shows as "\\n".
+    for record in ADIF().read(sys.argv[2]):
+        print("|".join(k + "=" + record.get(k, "-").replace("\n", "\\n") for k in sys.argv[3].split(",") if k))
 elif sys.argv[1] == "read":
-    # The file's bytes one character each: the lengths count bytes. Each value is then UTF-8 (U+FFFD
-    # where it is not).
+    # pyqso's parser given the file's bytes one character each, as a reader that counts the lengths in
+    # bytes takes them. Each value is then UTF-8 (U+FFFD where it is not).
     text = open(sys.argv[2], "rb").read().decode("latin-1")
     for record in ADIF().parse_adi(text):
         values = {k: v.encode("latin-1").decode("utf-8", "replace") for k, v in record.items()}
@@ -110,6 +115,12 @@ std::string Quoted(const std::string& word) {
 std::optional<std::vector<std::string>> PyqsoRead(const test::ScratchFolder& scratch, const std::string& path,
                                                   const std::string& keys) {
     return Pyqso(scratch, "read " + Quoted(path) + " " + Quoted(keys));
+}
+
+// The records of the log at path as a pyqso user sees them, pyqso opening the file itself; as PyqsoRead.
+std::optional<std::vector<std::string>> PyqsoOpen(const test::ScratchFolder& scratch, const std::string& path,
+                                                  const std::string& keys) {
+    return Pyqso(scratch, "open " + Quoted(path) + " " + Quoted(keys));
 }
 
 // Has pyqso write a log of records given as "KEY=value|KEY=value".
@@ -589,10 +600,44 @@ TEST_F(AdifFile, ALogKeepsOneEncoding) {
     EXPECT_EQ(counted.FieldValue(1, "NAME"), "Иван");
 }
 
+// A UTF-8 log that a crash or a full disk cut inside a character stays a UTF-8 log: the cut character
+// is no Windows-1252 value, neither while the end of the file cuts it nor once the next contact has
+// closed it with blanks. A value of Windows-1252 cut by the end still tells a Windows-1252 log.
+TEST_F(AdifFile, ACharacterCutByTheEndOfTheFileDecidesNoEncoding) {
+    AdifContact c = TypicalContact();
+    c.txtNombre = "Jürgen";
+    c.txtQTH = "Köln";
+    const std::string record = BuildAdifRecord(c);
+    ASSERT_EQ(log.AppendAdifRecord(path, "").result, 1);
+    ASSERT_EQ(log.AppendAdifRecord(path, record).result, 1);
+    // The last record, cut in the middle of its "Ü".
+    std::string file = Read(path);
+    const std::string cut = file + "<CALL:5>DL2AB\r\n<NAME:7>J\xC3";
+    Write(path, cut);
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        AdifLog book(Countries());
+        ASSERT_TRUE(book.LoadLogBook(path).loaded);
+        EXPECT_FALSE(book.Windows1252());
+        ASSERT_EQ(book.AppendAdifRecord(path, record).result, 1);
+        file = Read(path);
+        EXPECT_EQ(file.substr(0, cut.size()), cut);
+        // Each contact added goes in in UTF-8, beside the ones before it.
+        EXPECT_TRUE(IsValidUtf8(file.substr(cut.size()))) << file.substr(cut.size());
+        EXPECT_NE(file.find("<NAME:7>JÜRGEN\r\n<QTH:5>KÖLN\r\n", cut.size()), std::string::npos);
+    }
+
+    // The Windows program's log, its last value cut after its "ü", is a Windows-1252 one all the same.
+    Write(path, "<CALL:5>DL1AB<NAME:6>J\xFCrg");
+    AdifLog windows(Countries());
+    ASSERT_TRUE(windows.LoadLogBook(path).loaded);
+    EXPECT_TRUE(windows.Windows1252());
+}
+
 // Another program's ADIF reader and writer: Debian's pyqso. A log that MUV starts, with names in Czech,
-// Hungarian, Russian, German and Spanish, reads field for field in pyqso's parser (given the bytes, as a
-// reader that counts bytes reads them), every value UTF-8; a log that pyqso writes, counting its lengths
-// in characters, reads field for field in MUV.
+// Hungarian, Russian, German and Spanish, reads field for field in pyqso's parser given the bytes as a
+// reader that counts bytes takes them, every value UTF-8, and pyqso opening it itself finds every
+// contact; a log that pyqso writes, counting its lengths in characters, reads field for field in MUV.
 TEST_F(AdifFile, PyqsoReadsTheLogAndMuvReadsPyqsosLog) {
     if (!Pyqso(scratch, "check")) GTEST_SKIP() << "pyqso is not installed (scripts/setup-deps installs it)";
     ASSERT_EQ(log.AppendAdifRecord(path, "").result, 1);
@@ -601,7 +646,7 @@ TEST_F(AdifFile, PyqsoReadsTheLogAndMuvReadsPyqsosLog) {
                                                                           {"UA3AAA", "Алексей", "Москва 73"},
                                                                           {"DL1AB", "Jürgen", "Köln"},
                                                                           {"EA4XYZ", "José", "Ávila"}};
-    std::vector<std::string> expected;
+    std::vector<std::string> expected, opened;
     for (const auto& [call, name, notes] : contacts) {
         AdifContact c = TypicalContact();
         c.txtCallsign = call;
@@ -609,8 +654,13 @@ TEST_F(AdifFile, PyqsoReadsTheLogAndMuvReadsPyqsosLog) {
         c.txtNotas = notes;
         ASSERT_EQ(log.AppendAdifRecord(path, BuildAdifRecord(c)).result, 1);
         expected.push_back("CALL=" + std::string(call) + "|NAME=" + Utf8ToUpper(name) + "|NOTES=" + notes);
+        opened.push_back("CALL=" + std::string(call) + "|QSO_DATE=20261208|TIME_ON=090500|BAND=20m");
     }
     EXPECT_EQ(PyqsoRead(scratch, path, "CALL,NAME,NOTES"), expected);
+    // pyqso itself opening the log finds every contact, with its call, time and band. (It takes each
+    // length in characters: a value beyond ASCII, whose length here counts its bytes, comes to it with
+    // the line end after it.)
+    EXPECT_EQ(PyqsoOpen(scratch, path, "CALL,QSO_DATE,TIME_ON,BAND"), opened);
 
     const std::string theirs = scratch.Path("pyqso.adi");
     const std::string records[] = {
@@ -814,6 +864,49 @@ TEST_F(AdifFile, LoadFailures) {
     failsWith(huge);
 }
 
+// A value whose declared length runs past the end of the file, over the records after it: the load
+// says once where the file is damaged, the records after it still count as worked, and a contact is
+// refused with the place where the file must be mended, since any reader going by the length would
+// take the contact in too.
+TEST_F(AdifFile, ALengthBeyondTheEndOfTheFileIsToldWhereItIs) {
+    const std::string before = "<CALL:5>DL1AB<BAND:3>20M<EOR>\r\n<CALL:4>K1AB\r\n";
+    const std::string damaged = before + "<NOTES:9999999999>73 es gl<EOR>\r\n" +
+                                "<CALL:6>EA4XYZ<BAND:3>40M<QSO_DATE:8>20240102<EOR>\r\n"
+                                "<CALL:4>W1AW<NOTES:99999999>x<EOR>\r\n";
+    Write(path, damaged);
+    const std::string place = "record 2 (line 3, byte offset " + std::to_string(before.size()) + ")";
+    const AdifLoadResult loaded = log.LoadLogBook(path);
+    EXPECT_TRUE(loaded.loaded);
+    EXPECT_EQ(loaded.title, "ADIF Error");
+    EXPECT_EQ(loaded.message, "The log '" + path + "' is damaged at " + place +
+                                  ": its NOTES field declares 9999999999 bytes, more than the rest of the "
+                                  "file holds. The contacts after it are read as far as they can be, but no "
+                                  "contact can be added to the log until the file is mended there.");
+    ASSERT_EQ(log.RecordCount(), 4u);
+    EXPECT_EQ(log.FieldValue(1, "NOTES"), "73 es gl");
+    EXPECT_EQ(log.FieldValue(2, "CALL"), "EA4XYZ");
+    LogLookups lookups(log, {});
+    for (const char* worked : {"DL1AB", "K1AB", "EA4XYZ", "W1AW"})
+        EXPECT_EQ(lookups.CallInLog(worked), 1) << worked;
+    EXPECT_EQ(lookups.ShowPreviousContacts("EA4XYZ", 0).Band, "40M");
+
+    const AdifAppendResult r = log.AppendAdifRecord(path, BuildAdifRecord(TypicalContact()));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_FALSE(r.noLogFile);
+    EXPECT_EQ(r.icon, BoxIcon::Exclamation);
+    EXPECT_EQ(r.message, "The contact was not logged: '" + path + "' cannot be written (its NOTES field at " +
+                             place +
+                             " declares 9999999999 bytes, more than the rest of the file holds). It is "
+                             "kept in the contact window, but the file must be mended there before a contact "
+                             "can be added.");
+    EXPECT_EQ(Read(path), damaged);
+
+    // Mended by hand, the log takes the contact.
+    Write(path, before + "<NOTES:8>73 es gl<EOR>\r\n");
+    EXPECT_EQ(log.LoadLogBook(path).message, "");
+    EXPECT_EQ(log.AppendAdifRecord(path, BuildAdifRecord(TypicalContact())).result, 1);
+}
+
 TEST_F(AdifFile, ReadOnlyLogIsReadAsItIs) {
     const std::string file = OtherLoggersFiles()[0];
     Write(path, file);
@@ -985,15 +1078,12 @@ TEST(AdifFuzz, PathologicalLogsStayLinearAndBounded) {
             text += piece;
         return text;
     };
-    const std::string texts[] = {noise,
-                                 repeated("<"),
-                                 repeated("<A:0>"),
-                                 repeated("<CALL:4>K1AB<EOR>"),
-                                 repeated("<NOTES:9999999999>"),
-                                 repeated("<CALL:1>K<EOR>"),
-                                 repeated("<EOH>"),
-                                 repeated("<CALL:1>K<EOR><PROGRAMID:1>X<EOH>"),
-                                 repeated("<VERY_LONG_TAG_NAME_THAT_NEVER_ENDS_")};
+    const std::string texts[] = {
+        noise, repeated("<"), repeated("<A:0>"), repeated("<CALL:4>K1AB<EOR>"),
+        repeated("<NOTES:9999999999>"), repeated("<CALL:1>K<EOR>"), repeated("<EOH>"),
+        repeated("<CALL:1>K<EOR><PROGRAMID:1>X<EOH>"), repeated("<VERY_LONG_TAG_NAME_THAT_NEVER_ENDS_"),
+        // a length beyond the end, over a long stretch of no tag
+        "<NOTES:9999999999>" + repeated("<VERY_LONG_TAG_NAME_THAT_NEVER_ENDS_") + "<EOR>"};
     for (const std::string& text : texts) {
         AdifLog log(Countries());
         log.LoadText(text);

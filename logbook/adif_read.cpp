@@ -1,0 +1,452 @@
+// Reading the log: the file (or a text) read into records, and LogText written along.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "common/cp1252.h"
+#include "common/large_pages.h"
+#include "logbook/adif_encoding.h"
+#include "logbook/adif_files.h"
+#include "logbook/adif_log.h"
+#include "logbook/adif_tags.h"
+
+namespace muv {
+
+using namespace adif;
+
+namespace {
+
+// The country look-ups remember this many answers, then start afresh.
+constexpr size_t kMaxRemembered = 65536;
+// Fields of a record (or header) being read are held until its end up to this many; those of a longer
+// one are read again at its end, so that a file of nothing but fields takes no memory beyond its own.
+constexpr size_t kMaxHeldFields = 256;
+
+static_assert(AdifLog::kMaxFileBytes < std::numeric_limits<uint32_t>::max() / 2);
+
+bool Blank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+// A field that LogText keeps: its name in capitals, and what LogText does with it.
+enum class KnownKind : uint8_t { Plain, Country, Time, Call };
+struct KnownField {
+    std::string_view name;
+    KnownKind kind;
+};
+
+constexpr KnownField kKnownFields[] = {{"ADIF_VERS", KnownKind::Plain},
+                                       {"PROGRAMID", KnownKind::Plain},
+                                       {"PROGRAMVERSION", KnownKind::Plain},
+                                       {"NAME", KnownKind::Plain},
+                                       {"QTH", KnownKind::Plain},
+                                       {"BAND", KnownKind::Plain},
+                                       {"FREQ", KnownKind::Plain},
+                                       {"QSO_DATE", KnownKind::Plain},
+                                       {"TIME_ON", KnownKind::Time},
+                                       {"TIME_OFF", KnownKind::Time},
+                                       {"OPERATOR", KnownKind::Plain},
+                                       {"MY_GRIDSQUARE", KnownKind::Plain},
+                                       {"NOTES", KnownKind::Plain},
+                                       {"GRIDSQUARE", KnownKind::Plain},
+                                       {"DISTANCE", KnownKind::Plain},
+                                       {"RST_SENT", KnownKind::Plain},
+                                       {"RST_RCVD", KnownKind::Plain},
+                                       {"CONT", KnownKind::Plain},
+                                       {"MY_COUNTRY", KnownKind::Plain},
+                                       {"EQSL_QSL_SENT", KnownKind::Plain},
+                                       {"EQSL_QSL_RCVD", KnownKind::Plain},
+                                       {"MODE", KnownKind::Plain},
+                                       {"CALL", KnownKind::Call},
+                                       {"COUNTRY", KnownKind::Country}};
+constexpr size_t kLongestKnownName = 14;
+
+// Where a name (of any case) is looked for among the known ones: by its length and its first and last
+// letters.
+constexpr size_t KnownSlot(size_t length, char first, char last) {
+    return (length * 6 + (static_cast<unsigned char>(first) & 0xDFu) * 4 +
+            (static_cast<unsigned char>(last) & 0xDFu)) &
+           63;
+}
+
+// The known field (its index plus one) at each slot; 0 where none is.
+constexpr std::array<uint8_t, 64> kKnownSlots = [] {
+    std::array<uint8_t, 64> slots{};
+    for (size_t i = 0; i < std::size(kKnownFields); ++i) {
+        const std::string_view name = kKnownFields[i].name;
+        uint8_t& slot = slots[KnownSlot(name.size(), name.front(), name.back())];
+        if (slot != 0) throw "two known names share a slot";
+        slot = static_cast<uint8_t>(i + 1);
+    }
+    return slots;
+}();
+
+// The field that LogText keeps under this name (in any case), or null.
+const KnownField* FindKnownField(std::string_view name) {
+    if (name.empty() || name.size() > kLongestKnownName) return nullptr;
+    const uint8_t slot = kKnownSlots[KnownSlot(name.size(), name.front(), name.back())];
+    if (slot == 0) return nullptr;
+    const KnownField& field = kKnownFields[slot - 1];
+    if (field.name.size() != name.size()) return nullptr;
+    // The known names are of capitals and "_": a name character that differs from one of them in no more
+    // than the bit of small letters is that letter in either case (or "_" itself, DEL being no name
+    // character).
+    unsigned differs = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+        differs |= (static_cast<unsigned char>(name[i]) ^ static_cast<unsigned char>(field.name[i])) & 0xDFu;
+    return differs == 0 ? &field : nullptr;
+}
+
+// ASCII as LogText holds it: small letters in capitals, a blank for each line break, "<" and ">".
+constexpr std::array<char, 128> kSearchableAscii = [] {
+    std::array<char, 128> table{};
+    for (size_t c = 0; c < table.size(); ++c)
+        table[c] = c >= 'a' && c <= 'z'                             ? static_cast<char>(c - 0x20)
+                   : c == '\r' || c == '\n' || c == '<' || c == '>' ? ' '
+                                                                    : static_cast<char>(c);
+    return table;
+}();
+
+void AppendSearchableAscii(std::string& out, std::string_view ascii) {
+    const size_t from = out.size();
+    out += ascii;
+    for (auto c = out.begin() + static_cast<std::ptrdiff_t>(from); c != out.end(); ++c)
+        *c = kSearchableAscii[static_cast<unsigned char>(*c) & 0x7F];
+}
+
+std::string SearchableValue(std::string_view utf8) {
+    std::string text = Utf8ToUpper(utf8);
+    for (char& c : text)
+        if (c == '\r' || c == '\n' || c == '<' || c == '>') c = ' ';
+    return text;
+}
+
+// Any value as LogText holds it: its bytes read as DecodeText reads them (ASCII as itself), in
+// capitals in every script, with no line break, "<" or ">" in it.
+void AppendSearchableValue(std::string& out, std::string_view bytes) {
+    if (IsAscii(bytes)) {
+        AppendSearchableAscii(out, bytes);
+        return;
+    }
+    out += SearchableValue(DecodeText(bytes));
+}
+
+bool TypeKept(std::string_view type) {
+    return !type.empty() && !(type.size() == 1 && std::strchr("CNTDMcntdm", type[0]));
+}
+
+// The type indicator as LogText keeps it: C, N, T, D and M are dropped, others are in capitals.
+void AppendSearchableType(std::string& out, std::string_view type) {
+    if (!TypeKept(type)) return;
+    out += ':';
+    const size_t from = out.size();
+    out += type;
+    for (auto c = out.begin() + static_cast<std::ptrdiff_t>(from); c != out.end(); ++c)
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 0x20);
+}
+
+// A line of LogText: "<NAME:n:TYPE>", the value and CR LF, n counting the value's bytes (two more with
+// seconds, "00" then ending it). The value is searchable already, or ASCII (ascii) to be made so.
+// Returns where the value starts in out.
+size_t AppendLine(std::string& out, std::string_view name, std::string_view value, bool ascii, bool seconds,
+                  std::string_view type) {
+    const size_t length = value.size() + (seconds ? 2 : 0);
+    const bool typeKept = TypeKept(type);
+    char line[256];
+    if (name.size() + type.size() + value.size() + 32 > sizeof line) {
+        out += '<';
+        out += name;
+        out += ':';
+        out += std::to_string(length);
+        AppendSearchableType(out, type);
+        out += '>';
+        const size_t valueAt = out.size();
+        if (ascii) {
+            AppendSearchableAscii(out, value);
+        } else {
+            out += value;
+        }
+        out += seconds ? "00\r\n" : "\r\n";
+        return valueAt;
+    }
+    // Short lines, nearly all, are put together here and added at once.
+    char* p = line;
+    *p++ = '<';
+    for (const char c : name)
+        *p++ = c;
+    *p++ = ':';
+    p = std::to_chars(p, line + sizeof line, length).ptr;
+    if (typeKept) {
+        *p++ = ':';
+        for (const char c : type)
+            *p++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+    }
+    *p++ = '>';
+    const size_t valueAt = out.size() + static_cast<size_t>(p - line);
+    if (ascii) {
+        for (const char c : value)
+            *p++ = kSearchableAscii[static_cast<unsigned char>(c) & 0x7F];
+    } else {
+        for (const char c : value)
+            *p++ = c;
+    }
+    if (seconds) {
+        *p++ = '0';
+        *p++ = '0';
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(line, static_cast<size_t>(p - line));
+    return valueAt;
+}
+
+}  // namespace
+
+AdifLoadResult AdifLog::LoadLogBook(const std::string& path) {
+    Clear();
+    if (!EndsInAdi(path) || !Exists(path)) return {};
+    const auto failure = [](const std::string& cause) {
+        return AdifLoadResult{false, "Error in ADIF file", "ADIF Error", cause};
+    };
+    try {
+        AdifBytes text;
+        struct stat st {};
+        const int error = ReadFile(path, kMaxFileBytes, text, st);
+        if (error == EFBIG)
+            return failure("the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
+        if (error == EINVAL) return failure("it is not a plain file");
+        if (error) return failure(ErrorCause(error));
+        if (text.size < 2) return failure(text.size == 0 ? "the file is empty" : "the file is too short");
+        LoadBytes(std::move(text));
+        haveFile_ = true;
+        fileDevice_ = st.st_dev;
+        fileInode_ = st.st_ino;
+        if (damage_) {
+            return {true,
+                    "The log '" + path + "' is damaged at " + damage_->Place() + ": " +
+                        damage_->Fault(false) +
+                        ". The contacts after it are read as far as they can be, but no contact can be added "
+                        "to the log until the file is mended there.",
+                    "ADIF Error", damage_->Fault(false)};
+        }
+        return {true, "", "", ""};
+    } catch (const std::exception& e) {
+        Clear();
+        return failure(e.what());
+    }
+}
+
+void AdifLog::LoadText(std::string text) {
+    Clear();
+    if (text.size() > kMaxFileBytes) return;
+    AdifBytes bytes;
+    bytes.Append(text);
+    LoadBytes(std::move(bytes));
+}
+
+void AdifLog::LoadBytes(AdifBytes text) {
+    Clear();
+    text_ = std::move(text);
+    ReserveInLargePages(logText_, text_.size + text_.size / 8);
+    // Records are seldom shorter than this; a log of shorter ones only makes more room as it goes.
+    ReserveInLargePages(records_, text_.size / 256);
+    Read(0, text_.size, true, true);
+}
+
+void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
+    size_t pending = std::string::npos;  // where the fields not yet ended by "<EOR>" or "<EOH>" begin
+    bool firstTag = fileStart;
+    // While LogText is written along: the pending fields (held while they are few); the header's lines
+    // not yet in LogText, and where they go once its "<EOH>" line is there (npos before).
+    std::vector<FieldText> fields;
+    bool held = true;
+    std::string header;
+    size_t headerEnd = std::string::npos;
+    const auto range = [](size_t begin, size_t end, bool ended) {
+        return Range{static_cast<uint32_t>(begin), static_cast<uint32_t>(end), ended};
+    };
+    // The pending fields, up to `end`: those held, or else read again.
+    const auto pendingFields = [&](size_t end) {
+        return [&, begin = pending, end](const auto& visit) {
+            if (held) {
+                for (const FieldText& field : fields)
+                    visit(field);
+            } else {
+                ForEachField(begin, end, visit);
+            }
+        };
+    };
+    const auto nextStretch = [&] {
+        pending = std::string::npos;
+        fields.clear();
+        held = true;
+    };
+    uint64_t lastValueShort = 0;
+    const size_t lastTagEnd = ForEachTag(text_, from, to, [&](const Tag& tag, size_t pos) {
+        if (firstTag) {
+            if (!Blank(std::string_view(text_).substr(from, pos - from)))
+                headerText_ = range(from, pos, false);
+            firstTag = false;
+        }
+        // Only the last tag can be cut short by the end.
+        const bool cut = tag.next == to && tag.kind == TagKind::Field && tag.length > tag.value.size();
+        if (cut) lastValueShort = tag.length - tag.value.size();
+        // A length that the file cannot hold: it runs over the tags after it, or too far to be closed.
+        if (tag.overrun || (cut && lastValueShort > kMaxPaddingBytes))
+            NoteDamage(pos, records_.size() + 1, tag.name, tag.length);
+        switch (tag.kind) {
+            case TagKind::Field:
+                if (pending == std::string::npos) pending = pos;
+                // One value of Windows-1252 makes the file a Windows-1252 log; a character cut at the
+                // end of a value is none.
+                if (fileStart && !windows1252_ && !tag.ascii) windows1252_ = Windows1252Value(tag.value, cut);
+                if (writeLogText && held) {
+                    held = fields.size() < kMaxHeldFields;
+                    if (held) {
+                        fields.push_back({tag.name, tag.type, tag.value});
+                    } else {
+                        fields.clear();
+                    }
+                }
+                break;
+            case TagKind::EndOfRecord:
+                if (pending != std::string::npos) records_.push_back(range(pending, pos, true));
+                if (writeLogText && pending != std::string::npos) AppendRecordLogText(pendingFields(pos));
+                nextStretch();
+                break;
+            case TagKind::EndOfHeader:
+                // Fields before "<EOH>" belong to the header, also those of a second header (two files
+                // put together).
+                hasHeader_ = true;
+                if (pending != std::string::npos) headerFields_.push_back(range(pending, pos, true));
+                if (damage_ && pending != std::string::npos && damage_->offset >= pending)
+                    damage_->record = 0;
+                if (writeLogText) {
+                    // LogText starts with the header's fields, all of them before its one "<EOH>" line,
+                    // wherever in the file they stand: a header before every record goes there at
+                    // once, the fields of any later one all together at the end.
+                    if (pending != std::string::npos) AppendHeaderLogText(header, pendingFields(pos));
+                    if (headerEnd == std::string::npos && logText_.empty()) {
+                        logText_ += header;
+                        logText_ += "<EOH>\r\n";
+                        headerEnd = header.size();
+                        header.clear();
+                    }
+                }
+                nextStretch();
+                break;
+        }
+    });
+    if (lastTagEnd != std::string_view::npos) lastTagEnd_ = lastTagEnd;
+    lastValueShort_ = lastValueShort;
+    if (firstTag && !Blank(std::string_view(text_).substr(from, to - from)))
+        headerText_ = range(from, to, false);
+    if (pending != std::string::npos) {
+        records_.push_back(range(pending, to, false));
+        if (writeLogText) AppendRecordLogText(pendingFields(to));
+    }
+    // A tag that the end cuts short, its length too large to be closed with blanks.
+    if (lastValueShort == 0) {
+        const std::string_view text = text_;
+        if (const size_t cut = text.rfind('<');
+            cut != std::string_view::npos && cut >= from && cut >= lastTagEnd_) {
+            CutTag tag;
+            if (ReadCutTag(text.substr(cut + 1), tag) && tag.length > kMaxPaddingBytes)
+                NoteDamage(cut, records_.size() + (pending == std::string::npos ? 1 : 0), tag.name,
+                           tag.length);
+        }
+    }
+    if (writeLogText && hasHeader_) {
+        if (headerEnd == std::string::npos) {
+            logText_.insert(0, header + "<EOH>\r\n");
+        } else if (!header.empty()) {
+            logText_.insert(headerEnd, header);
+        }
+    }
+}
+
+template <typename Visit>
+void AdifLog::ForEachField(size_t from, size_t to, const Visit& visit) const {
+    ForEachTag(text_, from, to, [&](const Tag& tag, size_t) {
+        if (tag.kind == TagKind::Field) visit(FieldText{tag.name, tag.type, tag.value});
+    });
+}
+
+bool AdifLog::CountryKnown(std::string_view name) {
+    if (!countries_.CountryTextHolds) return true;
+    if (const auto found = knownCountries_.find(name); found != knownCountries_.end()) return found->second;
+    if (knownCountries_.size() >= kMaxRemembered) knownCountries_.clear();
+    std::string key(name);
+    const bool known = countries_.CountryTextHolds(key);
+    knownCountries_.emplace(std::move(key), known);
+    return known;
+}
+
+const std::string& AdifLog::CountryOf(std::string_view callsign) {
+    static const std::string none;
+    if (!countries_.CountryOfCallsign) return none;
+    if (const auto found = callCountries_.find(callsign); found != callCountries_.end()) return found->second;
+    if (callCountries_.size() >= kMaxRemembered) callCountries_.clear();
+    std::string key(callsign);
+    std::string country = SearchableValue(countries_.CountryOfCallsign(key));
+    return callCountries_.emplace(std::move(key), std::move(country)).first->second;
+}
+
+template <typename FieldSource>
+void AdifLog::AppendHeaderLogText(std::string& out, const FieldSource& fields) {
+    fields([&](const FieldText& field) {
+        const KnownField* known = FindKnownField(field.name);
+        if (!known) return;
+        value_.clear();
+        AppendSearchableValue(value_, field.value);
+        AppendLine(out, known->name, value_, false, false, field.type);
+    });
+}
+
+template <typename FieldSource>
+void AdifLog::AppendRecordLogText(const FieldSource& fields) {
+    bool any = false, haveCall = false, haveCountry = false;
+    size_t callAt = 0, callSize = 0;  // where the first CALL's value stands in LogText
+    fields([&](const FieldText& field) {
+        const KnownField* known = FindKnownField(field.name);
+        if (!known) return;
+        // An ASCII value goes straight into LogText; any other is decoded first.
+        const bool ascii = IsAscii(field.value);
+        if (!ascii || known->kind == KnownKind::Country) {
+            value_.clear();
+            AppendSearchableValue(value_, field.value);
+        }
+        if (known->kind == KnownKind::Country) {
+            // Only the first country, and only one that the country file holds.
+            if (haveCountry || (!value_.empty() && !CountryKnown(value_))) return;
+            haveCountry = true;
+        }
+        const bool direct = ascii && known->kind != KnownKind::Country;
+        const std::string_view value = direct ? field.value : std::string_view(value_);
+        const bool seconds = known->kind == KnownKind::Time && value.size() == 4;
+        const size_t valueAt = AppendLine(logText_, known->name, value, direct, seconds, field.type);
+        if (known->kind == KnownKind::Call && !haveCall) {
+            haveCall = true;
+            callAt = valueAt;
+            callSize = value.size();
+        }
+        any = true;
+    });
+    if (haveCall && !haveCountry) {
+        value_.assign(logText_, callAt, callSize);
+        AppendField(logText_, "COUNTRY", CountryOf(value_), {});
+    }
+    if (any) logText_ += "<EOR>\r\n";
+}
+
+void AdifLog::AppendLogText(const Range& range) {
+    AppendRecordLogText([&](const auto& visit) { ForEachField(range.begin, range.end, visit); });
+}
+
+}  // namespace muv
