@@ -252,6 +252,35 @@ TEST_F(SettingsProgram, DamagedAndReadOnlyFilesCostNothing) {
     }
     EXPECT_EQ(FileText(SettingsPath()), kept);
     ::chmod(SettingsPath().c_str(), 0600);
+
+    // A file that cannot be read, or one an editor saved as "Unicode" (UTF-16 with its byte-order mark):
+    // the start tells why, once, on the defaults, and the file is never written over.
+    const std::string third = "[User Profiles]\r\nNumeroUsuario=3\r\n[Pantalla3]\r\nColor= 4\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : third)
+        utf16 += std::string{c, '\0'};
+    for (const auto& [bytes, mode, cause] :
+         {std::tuple<std::string, mode_t, std::string>{third, 0200, "the file cannot be read: permission denied"},
+          {utf16, 0600, "the file is saved as UTF-16 (Unicode), which MUV cannot read"}}) {
+        WriteSettings(bytes);
+        ::chmod(SettingsPath().c_str(), mode);
+        {
+            ProgramRun run;
+            ASSERT_TRUE(run.started);
+            EXPECT_EQ(run.Ticked(run.form->mnuListaUsuarios), 1) << cause;
+            EXPECT_NE(run.Ticked(run.form->mnuColour), 4) << cause;
+            run.form->mnuColour_Click(4);
+            run.form->mnuListaUsuarios_Click(3);
+            run.form->Form_Unload();
+            std::vector<std::string> told;
+            for (const auto& box : run.boxes.shown)
+                if (box.title == "Settings Error") told.push_back(box.text);
+            ASSERT_EQ(told.size(), 1u) << cause;
+            EXPECT_NE(told[0].find("(" + cause + ")"), std::string::npos) << told[0];
+        }
+        ::chmod(SettingsPath().c_str(), 0600);
+        EXPECT_TRUE(FileText(SettingsPath()) == bytes) << cause;
+    }
 }
 
 // However many keys a save holds, the file is written once for it: at the start, at each settings
