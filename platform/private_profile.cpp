@@ -385,19 +385,19 @@ void RemoveLeftoverTemporaries(const std::string& path) {
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {}
 
 ProfileFile::Stamp ProfileFile::Current() const {
+    Stamp stamp;
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
-        Stamp none;
-        none.error = errno;
-        return none;
+        stamp.error = errno;
+        return stamp;
     }
-    return {true,
-            0,
-            st.st_dev,
-            st.st_ino,
-            st.st_size,
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            st.st_mode};
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.mode = st.st_mode;
+    return stamp;
 }
 
 void ProfileFile::Refresh() {

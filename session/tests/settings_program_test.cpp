@@ -261,7 +261,8 @@ TEST_F(SettingsProgram, DamagedAndReadOnlyFilesCostNothing) {
     for (const char c : third)
         utf16 += std::string{c, '\0'};
     for (const auto& [bytes, mode, cause] :
-         {std::tuple<std::string, mode_t, std::string>{third, 0200, "the file cannot be read: permission denied"},
+         {std::tuple<std::string, mode_t, std::string>{third, 0200,
+                                                       "the file cannot be read: permission denied"},
           {utf16, 0600, "the file is saved as UTF-16 (Unicode), which MUV cannot read"}}) {
         WriteSettings(bytes);
         ::chmod(SettingsPath().c_str(), mode);
