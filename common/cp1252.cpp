@@ -231,6 +231,11 @@ std::string OneLineText(std::string_view utf8) {
         return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
                (u >= 0x2066 && u <= 0x2069);
     };
+    // Characters that show as nothing: inside a callsign they make another text that reads the same.
+    const auto invisible = [](char32_t u) {
+        return u == 0x00AD || u == 0x180E || (u >= 0x200B && u <= 0x200D) || (u >= 0x2060 && u <= 0x2064) ||
+               u == 0xFEFF;
+    };
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -247,7 +252,7 @@ std::string OneLineText(std::string_view utf8) {
             out.append(kLineBreak);
         else if (u == '\t')
             out.push_back(' ');
-        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || bidiControl(u))
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || bidiControl(u) || invisible(u))
             continue;
         else
             AppendUtf8(out, u);

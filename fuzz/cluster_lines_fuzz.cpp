@@ -1,7 +1,8 @@
 // What the DX cluster sends, as any byte stream: cut into lines over reads of every size, each byte is
 // handed on once and in order, no line and no unfinished line grows beyond the cap, and each line read
 // for the cluster panel gives fields of valid UTF-8 cut from the line, of a kind it can be, which the
-// panel shows on one line: no line break, control or bidirectional control of the peer's is left.
+// panel shows on one line: no line break, control, bidirectional control or zero-width character of the
+// peer's is left.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,8 +17,8 @@ namespace {
 using muv::ClusterLineSplitter;
 
 // Whether a text shows on one line as what it holds: valid UTF-8 with no control character (C0, DEL,
-// C1), no line or paragraph separator and no bidirectional control, and one that the rule of the screen
-// leaves as it is.
+// C1), no line or paragraph separator, no bidirectional control and no zero-width character, and one
+// that the rule of the screen leaves as it is.
 bool ShowsOnOneLine(std::string_view utf8) {
     if (!muv::fuzz::ValidUtf8(utf8) || muv::OneLineText(utf8) != utf8) return false;
     for (size_t i = 0; i < utf8.size(); ++i) {
@@ -31,6 +32,9 @@ bool ShowsOnOneLine(std::string_view utf8) {
              (third >= 0xAA && third <= 0xAE)))
             return false;  // U+200E, U+200F, U+2028, U+2029, U+202A to U+202E
         if (c == 0xE2 && next == 0x81 && third >= 0xA6 && third <= 0xA9) return false;  // U+2066 to U+2069
+        if (c == 0xE2 && next == 0x80 && third >= 0x8B && third <= 0x8D) return false;  // U+200B to U+200D
+        if (c == 0xE2 && next == 0x81 && third == 0xA0) return false;                   // U+2060
+        if (c == 0xEF && next == 0xBB && third == 0xBF) return false;                   // U+FEFF
     }
     return true;
 }

@@ -146,7 +146,7 @@ void ClusterLink::ClusterShowLine(const std::string& sender, const std::string& 
     RowLine shown{OneLineText(sender), OneLineText(addressee), OneLineText(frequency), OneLineText(text),
                   OneLineText(time)};
     if (row == 1 && shown.sender == OwnCallsign()) return;  // the operator's own messages and self-spots
-    if (row == 2) LastAutoSpotFreq = frequency;
+    if (row == 2) LastAutoSpotFreq = shown.frequency;
 
     // The sender also goes into the internal-spot window that the row's link opens.
     if (row == 1)

@@ -2,14 +2,17 @@
 
 #include <charconv>
 
+#include "platform/private_profile.h"
+
 namespace muv {
 
 namespace {
 
 constexpr std::string_view kSection = "Servers";
 
+// A text is read whole, whatever its length: an address or a file's path cut short names another.
 void ReadText(ProfileStore& store, std::string_view key, std::string& value) {
-    if (auto text = store.Read(kSection, key, 256)) value = *text;
+    if (auto text = store.Read(kSection, key, kWholeText)) value = *text;
 }
 
 template <class Number>

@@ -215,6 +215,20 @@ std::string NameOf(const std::string& path) {
 }
 
 constexpr const char* kTooLarge = "the file is larger than a settings file can be";
+// What editors save as "Unicode": two bytes a character, after a mark of its byte order.
+constexpr const char* kUtf16 = "the file is saved as UTF-16 (Unicode), which MUV cannot read";
+
+// Why a file there is, or may be, cannot be read, in the system's words ("permission denied").
+std::string CannotRead(int err) {
+    std::string cause = std::strerror(err);
+    if (!cause.empty() && cause[0] >= 'A' && cause[0] <= 'Z' && (cause.size() < 2 || cause[1] > 'Z'))
+        cause[0] = static_cast<char>(cause[0] - 'A' + 'a');
+    return "the file cannot be read: " + cause;
+}
+
+bool IsUtf16(std::string_view text) {
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+}
 
 // Why what stands at a path cannot be taken for a file of settings: "" for a regular file.
 std::string NotAFile(mode_t mode) {
@@ -371,14 +385,19 @@ void RemoveLeftoverTemporaries(const std::string& path) {
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {}
 
 ProfileFile::Stamp ProfileFile::Current() const {
+    Stamp stamp;
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) return {};
-    return {true,
-            st.st_dev,
-            st.st_ino,
-            st.st_size,
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            st.st_mode};
+    if (::stat(path_.c_str(), &st) != 0) {
+        stamp.error = errno;
+        return stamp;
+    }
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.mode = st.st_mode;
+    return stamp;
 }
 
 void ProfileFile::Refresh() {
@@ -386,6 +405,14 @@ void ProfileFile::Refresh() {
     if (dirty_) return;
     const Stamp now = Current();
     if (loaded_ && now == stamp_) return;
+    // A file that is there but cannot be reached (a folder that lets no one in) is no missing file: it
+    // is refused as one that cannot be read.
+    if (!now.exists && now.error != ENOENT) {
+        refused_ = CannotRead(now.error);
+        if (!loaded_) text_.clear();
+        loaded_ = true;
+        return;
+    }
     // A file gone from under the program (its folder cleared away) takes none of the values with it:
     // they stay, and the next write puts them back on disk.
     if (loaded_ && !now.exists) {
@@ -402,23 +429,33 @@ void ProfileFile::Refresh() {
     }
     // What cannot be a settings file is neither read nor ever replaced. Read at all, a pipe or a device
     // would hold the program up for as long as nothing comes out of it.
+    // Nor is a file that cannot be read: whatever it holds, a save would put the defaults in its place.
+    // One made unreadable is taken as such whoever runs the program (root could still read it).
     std::string why = NotAFile(now.mode);
+    if (why.empty() && (now.mode & S_IRUSR) == 0) why = CannotRead(EACCES);
     if (why.empty() && static_cast<size_t>(now.size) > kMaxFileBytes) why = kTooLarge;
     std::string text;
     if (why.empty()) {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat st {};
-        // Put in its place in the moment since it was looked at: looked at again as it is open.
-        if (fd >= 0 && ::fstat(fd, &st) == 0) why = NotAFile(st.st_mode);
+        if (fd < 0) {
+            // Gone in the moment since it was looked at: a missing file, as above.
+            if (errno != ENOENT) why = CannotRead(errno);
+        } else if (::fstat(fd, &st) == 0) {
+            // Put in its place in the moment since it was looked at: looked at again as it is open.
+            why = NotAFile(st.st_mode);
+        }
         if (fd >= 0 && why.empty()) {
             char buffer[65536];
             while (text.size() <= kMaxFileBytes) {
                 const ssize_t n = ::read(fd, buffer, sizeof buffer);
                 if (n < 0 && errno == EINTR) continue;
+                if (n < 0) why = CannotRead(errno);
                 if (n <= 0) break;
                 text.append(buffer, static_cast<size_t>(n));
             }
-            if (text.size() > kMaxFileBytes) why = kTooLarge;
+            if (why.empty() && text.size() > kMaxFileBytes) why = kTooLarge;
+            if (why.empty() && IsUtf16(text)) why = kUtf16;
         }
         if (fd >= 0) ::close(fd);
     }

@@ -47,8 +47,9 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
 class ProfileFile {
 public:
     // Larger files are not taken for a settings file, nor is what is no regular file (a folder, a named
-    // pipe, a device): nothing is read from them and they are never replaced; writes are kept for the
-    // run, and each write to disk fails, saying why.
+    // pipe, a device), a file that cannot be read (for any reason but its absence) or one saved as
+    // UTF-16: nothing is read from them and they are never replaced; writes are kept for the run, and
+    // each write to disk fails, saying why.
     static constexpr size_t kMaxFileBytes = 4u << 20;
 
     explicit ProfileFile(std::string path);
@@ -72,6 +73,7 @@ public:
 private:
     struct Stamp {
         bool exists = false;
+        int error = 0;  // why it could not be looked at (ENOENT: it is not there)
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -103,6 +104,31 @@ int VbKeyCode(int qtKey) {
 
 // --- TextBox ---
 
+namespace {
+
+// A text laid out in lines of the given width, broken between words where it can be and anywhere where
+// a word is wider than a line; the lines' total height.
+qreal LayOutLines(QTextLayout& layout, int width, Qt::Alignment alignment) {
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+// The padding either side of a box's text, in pixels.
+constexpr int kSunkenPad = 3;
+constexpr int kFlatPad = 1;
+
+}  // namespace
+
 TextBox::TextBox(QWidget* parent, Look look, ColorRef backColour, const QString& text)
     : QFrame(parent), look_(look), text_(text), backColour_(backColour) {
     setFont(UiFont(11));
@@ -112,7 +138,19 @@ TextBox::TextBox(QWidget* parent, Look look, ColorRef backColour, const QString&
 void TextBox::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    if (wrap_) {
+        const int pad = look_ == Look::Flat ? kFlatPad : kSunkenPad;
+        QTextLayout layout(text_, font());
+        const int textHeight =
+            static_cast<int>(std::ceil(LayOutLines(layout, width() - 2 * pad, alignment_)));
+        resize(width(), std::max(oneLineHeight_, textHeight + 4));
+    }
     update();
+}
+
+void TextBox::SetWordWrap(bool wrap) {
+    wrap_ = wrap;
+    oneLineHeight_ = height();
 }
 
 void TextBox::SetForeColor(ColorRef colour) {
@@ -149,16 +187,22 @@ void TextBox::paintEvent(QPaintEvent*) {
         p.setPen(QColor(104, 108, 114));
         p.drawRect(r.adjusted(0, 0, -1, -1));
     }
+    const int pad = look_ == Look::Flat ? kFlatPad : kSunkenPad;
+    const QRect area = r.adjusted(pad, 0, -pad, 0);
+    p.setPen(isEnabled() ? ToQColor(foreColour_) : QColor(140, 140, 140));
+    if (wrap_) {
+        QTextLayout layout(text_, font());
+        const qreal height = LayOutLines(layout, area.width(), alignment_);
+        layout.draw(&p, QPointF(area.left(), area.top() + (area.height() - height) / 2));
+        return;
+    }
     // A text wider than the box is drawn smaller rather than cut.
     QFont f = font();
-    const int pad = look_ == Look::Flat ? 1 : 3;
-    const QRect area = r.adjusted(pad, 0, -pad, 0);
     for (int size = f.pixelSize(); size > 8; --size) {
         f.setPixelSize(size);
         if (QFontMetrics(f).horizontalAdvance(text_) <= area.width()) break;
     }
     p.setFont(f);
-    p.setPen(isEnabled() ? ToQColor(foreColour_) : QColor(140, 140, 140));
     p.drawText(area, static_cast<int>(alignment_ | Qt::TextSingleLine), text_);
 }
 

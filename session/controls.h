@@ -69,6 +69,10 @@ public:
     void SetForeColor(ColorRef colour);
     ColorRef ForeColor() const { return foreColour_; }
     void SetAlignment(Qt::Alignment alignment);
+    // A text wider than the box goes on over as many lines as it needs, the box growing downwards from
+    // the height it was given (and back to it for a shorter text), so that all of it shows; without
+    // wrapping such a text is drawn smaller, and then cut.
+    void SetWordWrap(bool wrap);
 
     bool HasCaption() const override { return true; }
     QString Caption() const override { return text_; }
@@ -94,6 +98,8 @@ private:
     ColorRef foreColour_ = kBlack;
     Qt::Alignment alignment_ = Qt::AlignCenter;
     bool pressed_ = false;
+    bool wrap_ = false;
+    int oneLineHeight_ = 0;  // the height given to a wrapping box, for a text of one line
 };
 
 // A picture: an image drawn over the back colour (an image with transparent parts lets the colour

@@ -171,6 +171,8 @@ void frmMain::BuildStatusBoxes() {
     txtTransmitting->SetBackColor(kStatusRed);
     txtTransmitting->setFont(UiFont(20, true));
     txtEmail = box("txtEmail", "", {344, 280, 200, 20}, false);
+    // Its cause, as the mail transfer tells it, is shown whole.
+    txtEmail->SetWordWrap(true);
     txtMute = box("txtMute", "MUTE", {80, 342, 60, 20}, false);
     txtMute->SetBackColor(kStatusYellow);
     txtMute->setFont(UiFont(11, true));

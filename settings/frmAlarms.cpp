@@ -218,14 +218,7 @@ frmAlarms::frmAlarms(AlarmsWindowLinks links, QWidget* parent) : QDialog(parent)
     // The box holds no longer a path than the system can name, which is what the settings file gives
     // back; a paste that goes beyond is cut, and the operator told so once the paste is in.
     txtArchivoSonido->setMaxLength(static_cast<int>(kPathBuffer) - 1);
-    connect(
-        txtArchivoSonido, &QLineEdit::inputRejected, this,
-        [this] {
-            links_.boxes.Show("A file path holds at most " + std::to_string(kPathBuffer - 1) +
-                                  " characters: the rest was left out.",
-                              "File Error", BoxIcon::Exclamation);
-        },
-        Qt::QueuedConnection);
+    TellWhenCut(txtArchivoSonido, &links_.boxes, "A file path", "File Error");
     connect(cmdPathAlarma, &QPushButton::clicked, this, [this] { cmdPathAlarma_Click(); });
     connect(sldVolumen, &QSlider::valueChanged, this, [this] { sldVolumen_Change(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });

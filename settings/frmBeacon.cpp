@@ -92,6 +92,7 @@ frmBeacon::frmBeacon(BeaconWindowLinks links, QWidget* parent) : QDialog(parent)
     txtBeacon16y8 = TextBox("txtBeacon16y8", "<SN>  <EMAIL>", this);
     // What the settings file gives back: a longer text would come back cut at the next load.
     txtBeacon16y8->setMaxLength(static_cast<int>(kTextBuffer) - 1);
+    TellWhenCut(txtBeacon16y8, links_.boxes);
     txtBeacon16y8Final = TextBox("txtBeacon16y8Final", "", this);
     txtBeacon16y8Final->setReadOnly(true);
     txtBeacon16y8Final->setFixedWidth(64);

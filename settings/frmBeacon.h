@@ -22,6 +22,7 @@ class QScrollBar;
 
 namespace muv {
 
+class MessageBoxes;
 class ProfileStore;
 
 // The three modes, by their stored digits.
@@ -62,6 +63,7 @@ struct BeaconWindowLinks {
     ProfileStore& store;
     BeaconState& state;
     BeaconHost& host;
+    MessageBoxes* boxes = nullptr;  // where a text cut to its box's length is told
 };
 
 class frmBeacon : public QDialog {

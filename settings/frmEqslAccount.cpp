@@ -34,6 +34,8 @@ frmEqslAccount::frmEqslAccount(EqslAccountWindowLinks links, QWidget* parent)
     txtUsuarioEQSL = AccountBox("txtUsuarioEQSL", this);
     txtPasswordEQSL = AccountBox("txtPasswordEQSL", this);
     txtPasswordEQSL->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* box : {txtUsuarioEQSL, txtPasswordEQSL})
+        TellWhenCut(box, links_.boxes);
     lblUser = new QLabel("Username:", this);
     lblUser->setObjectName("lblUser");
     lblPasswordGmail = new QLabel("Password:", this);

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace muv {
 
+class MessageBoxes;
 class ProfileStore;
 class WebPages;
 
@@ -21,6 +22,7 @@ struct EqslAccountWindowLinks {
     WebPages& pages;
     // The operator's callsign.
     std::function<std::string()> operatorCallsign;
+    MessageBoxes* boxes = nullptr;  // where a text cut to its box's length is told
 };
 
 class frmEqslAccount : public QDialog {

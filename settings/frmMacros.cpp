@@ -173,6 +173,8 @@ frmMacros::frmMacros(MacrosWindowLinks links, QWidget* parent) : QDialog(parent)
     txtTituloQRZ = Box("txtTituloQRZ", this, title);
     txtTituloCustom = Box("txtTituloCustom", this, title);
     txtTituloRepeat = Box("txtTituloRepeat", this, title);
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        if (!box->isReadOnly()) TellWhenCut(box, links_.boxes);
     lblCQ = FixedLabel("lblCQ", "CQ", this);
     lblCQDX = FixedLabel("lblCQDX", "CQ DX", this);
     lblStation = FixedLabel("lblStation", "STATION", this);

@@ -24,6 +24,7 @@ class QPushButton;
 
 namespace muv {
 
+class MessageBoxes;
 class ProfileStore;
 
 // The colour picker: offers colours at a point of the screen, starting from the current one; nullopt
@@ -38,6 +39,7 @@ struct MacrosWindowLinks {
     ProfileStore& store;
     MacroLabels* labels = nullptr;     // the main window's labels (none: nothing to paint)
     ColourChooser* chooser = nullptr;  // none: the system's colour dialog
+    MessageBoxes* boxes = nullptr;     // where a text cut to its box's length is told
 };
 
 class frmMacros : public QDialog {

@@ -46,6 +46,8 @@ frmOperator::frmOperator(OperatorWindowLinks links, QWidget* parent)
     txtEmail = OperatorBox("txtEmail", this);
     txtQTH = OperatorBox("txtQTH", this);
     txtLocator = OperatorBox("txtLocator", this);
+    for (QLineEdit* box : {txtCallsign, txtName, txtEmail, txtQTH, txtLocator})
+        TellWhenCut(box, &links_.boxes);
     lblCallSign = new QLabel("Callsign", this);
     lblCallSign->setObjectName("lblCallSign");
     lblName = new QLabel("Name", this);

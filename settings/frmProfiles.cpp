@@ -43,6 +43,7 @@ frmProfiles::frmProfiles(ProfilesWindowLinks links, QWidget* parent)
         txtProfiles[i]->setObjectName(QString("txtProfiles%1").arg(i));
         // What the settings file gives back: a longer name would come back cut at the next start.
         txtProfiles[i]->setMaxLength(static_cast<int>(kNameBuffer) - 1);
+        TellWhenCut(txtProfiles[i], links_.boxes);
         grid->addWidget(Label[i], i, 0);
         grid->addWidget(txtProfiles[i], i, 1);
     }

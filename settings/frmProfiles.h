@@ -14,12 +14,14 @@ class QPushButton;
 
 namespace muv {
 
+class MessageBoxes;
 class ProfileMenu;
 class ProfileStore;
 
 struct ProfilesWindowLinks {
     ProfileStore& store;
     ProfileMenu& menu;
+    MessageBoxes* boxes = nullptr;  // where a name cut to its box's length is told
 };
 
 class frmProfiles : public QDialog {

@@ -97,14 +97,15 @@ Settings::Settings(SettingsLinks links)
       eqslAccount_(
           [this] {
               return std::make_unique<frmEqslAccount>(
-                  EqslAccountWindowLinks{file_, links_.pages, [this] { return OperatorCallsign(); }},
+                  EqslAccountWindowLinks{file_, links_.pages, [this] { return OperatorCallsign(); },
+                                         &links_.boxes},
                   links_.parent);
           },
           Created()),
       profiles_(
           [this] {
-              return std::make_unique<frmProfiles>(ProfilesWindowLinks{file_, links_.profileMenu},
-                                                   links_.parent);
+              return std::make_unique<frmProfiles>(
+                  ProfilesWindowLinks{file_, links_.profileMenu, &links_.boxes}, links_.parent);
           },
           Created()),
       about_(
@@ -117,14 +118,16 @@ Settings::Settings(SettingsLinks links)
       beacon_(
           [this] {
               auto w = std::make_unique<frmBeacon>(
-                  BeaconWindowLinks{file_, beacon, BeaconHostOf(links_.beacon)}, links_.parent);
+                  BeaconWindowLinks{file_, beacon, BeaconHostOf(links_.beacon), &links_.boxes},
+                  links_.parent);
               w->SetBeaconModesAvailable(beacon.BeaconModesAvailable);
               return w;
           },
           Created()),
       macros_(
           [this] {
-              return std::make_unique<frmMacros>(MacrosWindowLinks{file_, links_.macroLabels}, links_.parent);
+              return std::make_unique<frmMacros>(
+                  MacrosWindowLinks{file_, links_.macroLabels, nullptr, &links_.boxes}, links_.parent);
           },
           Created()),
       alarms_(

@@ -32,7 +32,8 @@ void SettingsFile::Open(const std::string& folder, const std::string& seedFile) 
     path_ = folder + "/MUV.ini";
     MakeUserFolder(folder);
     std::error_code ec;
-    if (!std::filesystem::exists(path_, ec) && !seedFile.empty() &&
+    // Only a file that is not there is seeded: one that cannot be looked at is the user's all the same.
+    if (!std::filesystem::exists(path_, ec) && !ec && !seedFile.empty() &&
         std::filesystem::is_regular_file(seedFile, ec)) {
         // The seed is copied, never read in place; the copy is the user's own, private and writable.
         std::ifstream in(seedFile, std::ios::binary);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "common/message_box.h"
+
 namespace muv {
 
 void PaintOkButton(QPushButton* button) {
@@ -43,6 +45,25 @@ QPoint PlaceOnScreen(int x, int y, QSize size) {
 void WhenChosen(QRadioButton* option, QObject* context, std::function<void()> handler) {
     QObject::connect(option, &QRadioButton::toggled, context, [handler = std::move(handler)](bool on) {
         if (on) handler();
+    });
+}
+
+void TellWhenCut(QLineEdit* box, MessageBoxes* boxes, std::string what, std::string title) {
+    if (!boxes) return;
+    constexpr const char* kTold = "muvCutBeingTold";
+    QObject::connect(box, &QLineEdit::inputRejected, box, [=] {
+        // A box refuses keys for other reasons too (a validator): only a full one has cut anything.
+        if (box->text().size() < box->maxLength() || box->property(kTold).toBool()) return;
+        box->setProperty(kTold, true);
+        QMetaObject::invokeMethod(
+            box,
+            [=] {
+                boxes->Show(what + " holds at most " + std::to_string(box->maxLength()) +
+                                " characters: the rest was left out.",
+                            title, BoxIcon::Exclamation);
+                box->setProperty(kTold, false);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -236,6 +236,12 @@ TEST_F(ClusterLinkTest, ASpotOfTheOwnStationFillsRowOneAndSoundsTheAlarm) {
     Hear(DxSpotLine("G4AAA", "7040.0", "EA4XYZZ", "x", "0000"));
     Hear(DxSpotLine("EA4XYZ", "7040.0", "EA4XYZ", "self", "0000"));
     Hear("MUV de EA4XYZ: 7040.0#EA4XYZ hello me\a\a\r\n");
+    // Nor with characters that show as nothing inside the call (zero width space, joiners, word joiner,
+    // byte-order mark): it is the operator's call as the row would show it.
+    for (const std::string invisible : {"\u200B", "\u200C", "\u200D", "\u2060", "\uFEFF"}) {
+        Hear(DxSpotLine("EA4" + invisible + "XYZ", "7040.0", "EA4XYZ", "self", "0000"));
+        Hear("MUV de EA" + invisible + "4XYZ: 7040.0#EA4XYZ hello me\a\a\r\n");
+    }
     EXPECT_EQ(host.rows[1].frequency, "14070");
     EXPECT_EQ(host.alarms, 1);
 
@@ -288,6 +294,9 @@ TEST_F(ClusterLinkTest, MessagesToAllAndInternalSpotsGoToRowTwo) {
     EXPECT_EQ(Row(2), " ALL de EA4XYZ (Spain (EU)): cq cq");
     EXPECT_EQ(cluster.LastAutoSpotFreq, "7040.0");
     EXPECT_EQ(row.comment.ColourAt(16), kBlack);  // Spain is in the log
+    // The frequency kept for the automatic spots is the one shown, not the peer's raw text.
+    Hear("MUV de G4AAA: 7\u200B040.0\u2060#ALL#qrv\a\a\r\n");
+    EXPECT_EQ(cluster.LastAutoSpotFreq, "7040.0");
 }
 
 TEST_F(ClusterLinkTest, LinesInUtf8OrInWindows1252ReachTheBoxesWhole) {

@@ -30,5 +30,16 @@ TEST(OnlineServersTest, SettingsNameTheServersAndBadPortsKeepTheDefaults) {
     EXPECT_EQ(s.callsignServerName.host, defaults.callsignServerName.host);
 }
 
+TEST(OnlineServersTest, TextsAreReadWholeWhateverTheirLength) {
+    // A certificate kept deep in a home folder, and a spot page behind a long address: a path or an
+    // address cut short names something else.
+    const std::string caFile = "/home/ea4xyz/" + std::string(300, 'c') + "/station-ca.pem";
+    const std::string spotWeb = "https://spots.example.org/" + std::string(400, 's');
+    MemoryProfileStore store("[Servers]\r\nTrustedCaFile=" + caFile + "\r\nSpotWeb=" + spotWeb + "\r\n");
+    const OnlineServers s = ReadOnlineServers(store);
+    EXPECT_EQ(s.trustedCaFile, caFile);
+    EXPECT_EQ(s.spotWeb, spotWeb);
+}
+
 }  // namespace
 }  // namespace muv

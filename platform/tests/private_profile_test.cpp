@@ -2,13 +2,16 @@
 // whole-file replacement on disk, and a few thousand random and damaged files.
 #include "platform/private_profile.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -31,6 +34,32 @@ std::string FileText(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// What run gives, run as an ordinary user: here, or, when the tests run as root (who reads every file),
+// in a child process that has become the user "nobody".
+std::string AsOrdinaryUser(const std::function<std::string()>& run) {
+    if (::geteuid() != 0) return run();
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const std::string said = run();
+        if (::write(out[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+    return said;
 }
 
 TEST(ProfileRules, ReadsAsWindowsDoes) {
@@ -244,6 +273,66 @@ TEST_F(ProfileFileTest, AFileThatCannotBeWrittenIsNeverLost) {
         EXPECT_FALSE(file.Write("Operador", "Callsign", "EA4RRR"));
         ::chmod(folder_.c_str(), 0700);
         EXPECT_EQ(GetProfileValue(FileText(path), "Operador", "Callsign", 50), "EA2XYZ");
+    }
+}
+
+// A file that is there but cannot be read is no missing file: whatever it holds, it is never replaced by
+// the defaults, and the cause is told as what it is.
+TEST_F(ProfileFileTest, AFileThatCannotBeReadIsNeverReplaced) {
+    const std::string path = Path("MUV.ini");
+    const std::string original = "[User Profiles]\r\nNumeroUsuario=3\r\n";
+    const auto refused = [&](mode_t mode) {
+        WriteFile(path, original);
+        ::chmod(path.c_str(), mode);
+        ProfileFile file(path);
+        const std::string read = file.Get("User Profiles", "NumeroUsuario", 20);
+        const bool wrote = file.Write("User Profiles", "NumeroUsuario", "1");
+        const std::string error = file.LastError();
+        const std::string kept = file.Get("User Profiles", "NumeroUsuario", 20);
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(FileText(path), original) << std::oct << mode;
+        return read + "|" + (wrote ? "written" : "refused") + "|" + kept + "|" + error;
+    };
+    // Write-only, and no permission at all (whoever runs the program).
+    EXPECT_EQ(refused(0200), "|refused|1|the file cannot be read: permission denied");
+    EXPECT_EQ(refused(0000), "|refused|1|the file cannot be read: permission denied");
+
+    // A file the user cannot read for the system's own reasons: one left owned by root and private (the
+    // program once run with sudo), and one in a folder that lets nobody in.
+    WriteFile(path, original);
+    std::filesystem::create_directories(Path("locked"));
+    WriteFile(Path("locked/MUV.ini"), original);
+    ::chmod(Path("locked").c_str(), 0);
+    const bool root = ::geteuid() == 0;
+    const std::string told = AsOrdinaryUser([&] {
+        std::string said;
+        for (const std::string& p : {root ? path : std::string(), Path("locked/MUV.ini")}) {
+            if (p.empty()) continue;
+            ProfileFile file(p);
+            said += file.Get("User Profiles", "NumeroUsuario", 20) + "|";
+            said += file.Write("User Profiles", "NumeroUsuario", "1") ? "written|" : "refused|";
+            said += file.LastError() + "\n";
+        }
+        return said;
+    });
+    ::chmod(Path("locked").c_str(), 0700);
+    const std::string one = "|refused|the file cannot be read: permission denied\n";
+    EXPECT_EQ(told, root ? one + one : one);
+    EXPECT_EQ(FileText(path), original);
+    EXPECT_EQ(FileText(Path("locked/MUV.ini")), original);
+
+    // Saved by an editor as "Unicode" (UTF-16, little- or big-endian, with its byte-order mark): not
+    // read as the bytes of another text, and never given lines of another text.
+    for (const bool bigEndian : {false, true}) {
+        std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : original)
+            utf16 += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        WriteFile(path, utf16);
+        ProfileFile file(path);
+        EXPECT_EQ(file.Get("User Profiles", "NumeroUsuario", 20), "");
+        EXPECT_FALSE(file.Write("User Profiles", "NumeroUsuario", "1"));
+        EXPECT_EQ(file.LastError(), "the file is saved as UTF-16 (Unicode), which MUV cannot read");
+        EXPECT_TRUE(FileText(path) == utf16);
     }
 }
 

@@ -561,6 +561,14 @@ TEST_F(ProgramTest, AFailedEmailReportShowsItsResultForFourSeconds) {
     EXPECT_EQ(p.form->BackColor(Control::txtEmail), kStatusYellow);
     // with its cause: the test's settings switch mail off.
     EXPECT_EQ(p.form->Text(Control::txtEmail), "Error: E-mail could not be sent: mail is switched off");
+    // All of it shows: the box, as wide as it was, is tall enough for the text in its own font broken
+    // into lines of its width (it was one line high, and the text was cut at both ends).
+    const TextBox* box = p.form->txtEmail;
+    EXPECT_EQ(box->width(), 200);
+    const QRect needed = QFontMetrics(box->font())
+                             .boundingRect(QRect(0, 0, box->width() - 6, 1000),
+                                           Qt::AlignHCenter | Qt::TextWordWrap, box->text());
+    EXPECT_GE(box->height(), needed.height()) << box->height() << " " << needed.height();
     EXPECT_TRUE(RunUntil([&] { return !p.form->Visible(Control::txtEmail); }, 6));
     EXPECT_FALSE(p.form->tmrEmail.Enabled());
 }

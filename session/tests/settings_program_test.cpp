@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -252,6 +253,79 @@ TEST_F(SettingsProgram, DamagedAndReadOnlyFilesCostNothing) {
     }
     EXPECT_EQ(FileText(SettingsPath()), kept);
     ::chmod(SettingsPath().c_str(), 0600);
+
+    // A file that cannot be read, or one an editor saved as "Unicode" (UTF-16 with its byte-order mark):
+    // the start tells why, once, on the defaults, and the file is never written over.
+    const std::string third = "[User Profiles]\r\nNumeroUsuario=3\r\n[Pantalla3]\r\nColor= 4\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : third)
+        utf16 += std::string{c, '\0'};
+    for (const auto& [bytes, mode, cause] :
+         {std::tuple<std::string, mode_t, std::string>{third, 0200,
+                                                       "the file cannot be read: permission denied"},
+          {utf16, 0600, "the file is saved as UTF-16 (Unicode), which MUV cannot read"}}) {
+        WriteSettings(bytes);
+        ::chmod(SettingsPath().c_str(), mode);
+        {
+            ProgramRun run;
+            ASSERT_TRUE(run.started);
+            EXPECT_EQ(run.Ticked(run.form->mnuListaUsuarios), 1) << cause;
+            EXPECT_NE(run.Ticked(run.form->mnuColour), 4) << cause;
+            run.form->mnuColour_Click(4);
+            run.form->mnuListaUsuarios_Click(3);
+            run.form->Form_Unload();
+            std::vector<std::string> told;
+            for (const auto& box : run.boxes.shown)
+                if (box.title == "Settings Error") told.push_back(box.text);
+            ASSERT_EQ(told.size(), 1u) << cause;
+            EXPECT_NE(told[0].find("(" + cause + ")"), std::string::npos) << told[0];
+        }
+        ::chmod(SettingsPath().c_str(), 0600);
+        EXPECT_TRUE(FileText(SettingsPath()) == bytes) << cause;
+    }
+}
+
+// A text longer than its box can hold (what the settings file gives back) is cut, and the operator hears
+// of it in every settings window: a paste of a whole paragraph, or a key typed into a full box.
+TEST_F(SettingsProgram, ATextCutToItsBoxIsToldInEveryWindow) {
+    ProgramRun run;
+    ASSERT_TRUE(run.started);
+    Settings& s = run.St().settings;
+    const QString paragraph = QString(361, QChar('q'));
+    const std::vector<std::pair<const char*, std::function<QLineEdit*()>>> boxes = {
+        {"QTH", [&] { return s.Operator().txtQTH; }},
+        {"eQSL user", [&] { return s.EqslAccount().txtUsuarioEQSL; }},
+        {"profile name", [&] { return s.Profiles().txtProfiles[3]; }},
+        {"beacon text", [&] { return s.Beacon().txtBeacon16y8; }},
+        {"CQ macro", [&] { return s.Macros().txtCQ; }},
+        {"macro title", [&] { return s.Macros().txtTituloCall; }},
+    };
+    for (const auto& [name, find] : boxes) {
+        QLineEdit* box = find();
+        const int room = box->maxLength();
+        ASSERT_LT(room, paragraph.size()) << name;
+        run.boxes.shown.clear();
+        QGuiApplication::clipboard()->setText(paragraph);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), paragraph.left(room)) << name;
+        ASSERT_EQ(run.boxes.shown.size(), 1u) << name;
+        EXPECT_EQ(run.boxes.shown[0].text,
+                  "This box holds at most " + std::to_string(room) + " characters: the rest was left out.");
+        EXPECT_EQ(run.boxes.shown[0].title, "Text Error");
+        // A few keys typed into the full box: told once more.
+        QTest::keyClicks(box, "abc");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(run.boxes.shown.size(), 2u) << name;
+        // What fits goes in without a word.
+        QGuiApplication::clipboard()->setText("Madrid");
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), "Madrid") << name;
+        EXPECT_EQ(run.boxes.shown.size(), 2u) << name;
+    }
 }
 
 // However many keys a save holds, the file is written once for it: at the start, at each settings
