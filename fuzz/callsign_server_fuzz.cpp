@@ -1,12 +1,14 @@
 // The callsign server's replies, and the link's events and the time around them, as a script of any
 // bytes: one step a line. Whatever comes, the contact window's boxes never get more than they hold nor
 // anything but valid UTF-8 that shows on one line (no line break, control or bidirectional control),
-// the heard station's locator is a locator or nothing, the queue stays bounded, and every message sent
-// keeps its fields (no "#" of a value makes a field of its own).
+// the heard station's locator is a locator or nothing, the queue holds at most one request of each code
+// besides the logged contacts (for any code, not only the program's own), and every message sent keeps
+// its fields (no "#" of a value makes a field of its own).
 //
 // Steps: "Q<code> <callsign>|<name>|<qth>|<locator>" a request; "A" the connection opens; "F" it fails;
 // "C" the server closes it; "W<ms>" time passes; "R<bytes>" the server sends bytes; "H<callsign>" the
 // heard station is asked about; "X" its locator is cleared; "O<callsign>|<name>" the operator's data.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -82,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view script = muv::fuzz::Text(data, size);
     Client c;
     size_t contacts = 0;
+    std::bitset<256> otherCodes;  // the codes other than 6 that were requested
     while (!script.empty()) {
         const size_t end = script.find('\n');
         const std::string_view step = script.substr(0, end);
@@ -94,7 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::vector<std::string> p = Parts(rest.size() > 2 ? rest.substr(2) : std::string_view{});
                 p.resize(4);
                 c.client.CallsignServerRequest(code, p[0], p[1], p[2], p[3]);
-                contacts += code == 6;
+                if (code == 6)
+                    ++contacts;
+                else
+                    otherCodes.set(code);
                 break;
             }
             case 'A':
@@ -119,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 'H':
                 c.host.heard = std::string(rest);
                 c.client.LookupHeardCallLocator();
+                otherCodes.set(4);  // a locator query, when the callsign may be asked about
                 break;
             case 'X':
                 c.client.ClearServerLocator();
@@ -135,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const std::string locator = c.client.ServerLocator();
         MUV_FUZZ_REQUIRE(locator.empty() || muv::IsValidLocator(locator) == 1);
-        // One queued request of each kind at most, besides the logged contacts.
-        MUV_FUZZ_REQUIRE(c.client.QueuedRequests() <= contacts + 8);
+        // One queued request of each code at most (whatever the code), besides the logged contacts.
+        MUV_FUZZ_REQUIRE(c.client.QueuedRequests() <= contacts + otherCodes.count());
     }
     for (const muv::test::PartnerDetails& d : c.host.shown) {
         MUV_FUZZ_REQUIRE(muv::Utf8Length(d.name) <= CallsignServerClient::kBoxTextCap);

@@ -12,9 +12,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "common/message_box.h"
@@ -74,15 +77,19 @@ QLabel* LinkLabel(const char* name, const char* text, QWidget* parent, std::func
 }
 
 // The number a text holds in full, as a conversion to double takes it: blanks around it allowed,
-// anything else (also an empty text) is no number.
+// anything else (also an empty text) is no number. The point is the decimal point whatever the
+// desktop's language (the C library's conversion would take the locale's comma instead).
 bool IsWholeNumber(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) return false;
-    const std::string t = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-    char* end = nullptr;
-    std::strtod(t.c_str(), &end);
-    return end == t.c_str() + t.size();
+    std::string_view t = std::string_view(text).substr(first, text.find_last_not_of(' ') - first + 1);
+    if (t.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
+    // from_chars takes a minus but no plus.
+    if (t.size() > 1 && t[0] == '+' && t[1] != '-' && t[1] != '+') t.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    // A number too large or too small for a double is still a number, as for the C library.
+    return error != std::errc::invalid_argument && end == t.data() + t.size();
 }
 
 }  // namespace

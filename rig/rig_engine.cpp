@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -109,7 +110,9 @@ int32_t ParseHz(const std::string& text) {
     const size_t whole = point == std::string::npos ? text.size() : point;
     if (!AllDigits(text, 0, whole) || whole > 10) return 0;
     if (point != std::string::npos && !AllDigits(text, point + 1, text.size())) return 0;
-    const double v = std::strtod(text.c_str(), nullptr);
+    // With the decimal point whatever the desktop's language.
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
     if (v > std::numeric_limits<int32_t>::max()) return 0;
     return static_cast<int32_t>(std::lround(v));
 }

@@ -232,6 +232,12 @@ TEST_F(RigWindow, SettingsRoundTripAndAnInvalidDdsFrequency) {
     EXPECT_EQ(boxes.shown[0].title, "DDS Frequency Error");
     auto stored = [this](const char* key) { return store.Read("RIG", key, 50).value_or(""); };
     EXPECT_EQ(stored("Frecuencia USB"), "");
+    // A frequency with decimals is one, with the point, whatever the desktop's language.
+    boxes.shown.clear();
+    window->txtFrecuenciaUSB->setText("14070000.5");
+    window->cmdOK_Click();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    EXPECT_EQ(stored("Frecuencia USB"), "14070000.5");
     EXPECT_EQ(stored("PTT"), "4");
     EXPECT_EQ(stored("Rig Number"), "2");
     EXPECT_EQ(stored("Puerto COM"), "3");

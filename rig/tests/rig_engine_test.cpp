@@ -334,7 +334,8 @@ TEST_F(RigEngineTest, OnlyPlainNumbersAreFrequencies) {
                                                      {"99999999999", 0},
                                                      {"inf", 0},
                                                      {"7074000 Hz", 0},
-                                                     {"3573000.4", 3573000}};
+                                                     {"3573000.4", 3573000},
+                                                     {"3573000.6", 3573001}};
     for (const auto& [text, hz] : cases) {
         FrequencyPeer peer(text);
         engine.SetEndpoint(1, peer.Endpoint());

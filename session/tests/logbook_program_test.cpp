@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <system_error>
 #include <vector>
 
 #include "bench/channel_sim.h"
@@ -149,8 +152,10 @@ TEST_F(LogbookProgram, ALogWithTheFrequencyAloneGivesEachContactItsAdifBand) {
     std::vector<std::pair<std::string, std::string>> contacts;  // callsign, the band it must have
     std::string adif = "<ADIF_VER:5>3.1.0\n<EOH>\n";
     const auto add = [&](double mhz, const std::string& band) {
+        // ADIF's decimal point whatever the desktop's language (the C library's formats follow the
+        // locale that Qt takes from it).
         char freq[32], call[16];
-        std::snprintf(freq, sizeof freq, "%.7f", mhz);
+        *std::to_chars(freq, freq + sizeof freq - 1, mhz, std::chars_format::fixed, 7).ptr = '\0';
         std::snprintf(call, sizeof call, "K%dAB", static_cast<int>(contacts.size()) + 1000);
         adif += "<CALL:" + std::to_string(std::strlen(call)) + ">" + call +
                 " <QSO_DATE:8>20250101 <FREQ:" + std::to_string(std::strlen(freq)) + ">" + freq +
@@ -213,9 +218,11 @@ TEST_F(LogbookProgram, WhatAShutDownWithNobodyThereCouldNotSaveIsToldAtTheNextSt
         QtMessageBoxes::SetUnattended(false);
         EXPECT_TRUE(run.form->ProgramEnded());
         EXPECT_TRUE(run.boxes.shown.empty()) << run.boxes.shown[0].text;
-        lost = "The session log could not be saved in '" + (logs / day).string() +
-               "': Is a directory, nor in '" + UserDataFolder() + "/" + day +
-               "': Is a directory. What was received and sent in that session is lost.";
+        // The system's words for the cause, in the desktop's language as the program tells them.
+        const std::string isDirectory = std::generic_category().message(EISDIR);
+        lost = "The session log could not be saved in '" + (logs / day).string() + "': " + isDirectory +
+               ", nor in '" + UserDataFolder() + "/" + day + "': " + isDirectory +
+               ". What was received and sent in that session is lost.";
     }
     ::close(held);
     std::vector<std::string> names;
