@@ -35,6 +35,23 @@ const std::string kDefault = "default";
 
 using Kind = SoundSystem::Kind;
 
+// Why no device of the list could be opened at an index, in the operator's words.
+std::string NoDeviceAt(int listed, bool capture) {
+    if (listed == 0)
+        return capture ? "No sound card found: the system has no device to record from"
+                       : "No sound card found: the system has no device to play on";
+    return capture ? "The recording device chosen is no longer there"
+                   : "The playback device chosen is no longer there";
+}
+
+// A device's reason for failing names it as the sound-card window shows it, not by the name the sound
+// server keeps for it.
+std::string AsShown(const std::string& error, const std::string& internal, const std::string& shown) {
+    const std::string prefix = internal + ": ";
+    if (internal.empty() || internal == shown || error.compare(0, prefix.size(), prefix) != 0) return error;
+    return shown + ": " + error.substr(prefix.size());
+}
+
 // A capture device on the list: the server's, PortAudio's, or nothing until it opens.
 class SystemSoundInput : public SoundInputDevice {
 public:
@@ -43,11 +60,13 @@ public:
     bool Open(int deviceIndex) override {
         Close();
         error_.clear();
+        internal_.clear();
         const std::optional<SoundSystem::Entry> entry = system_->CaptureEntry(deviceIndex);
         if (!entry) {
-            error_ = "No capture device " + std::to_string(deviceIndex);
+            error_ = NoDeviceAt(system_->CaptureCount(), /*capture*/ true);
             return false;
         }
+        shown_ = entry->shown;
         bool opened = false;
         if (entry->kind == Kind::Alsa) {
             open_ = &alsa_;
@@ -63,8 +82,8 @@ public:
                 if (notify_) server_->SetFilledNotifier(notify_);
             }
             open_ = server_.get();
-            opened = server_->OpenDevice(entry->kind == Kind::ServerDefault ? server->DefaultSource()
-                                                                            : entry->stored);
+            internal_ = entry->kind == Kind::ServerDefault ? server->DefaultSource() : entry->stored;
+            opened = server_->OpenDevice(internal_);
         }
         if (!opened) {
             error_ = open_->LastError();
@@ -96,7 +115,10 @@ public:
         if (server_) server_->SetFilledNotifier(notify);
         return true;
     }
-    const std::string& LastError() const override { return open_ ? open_->LastError() : error_; }
+    const std::string& LastError() const override {
+        named_ = AsShown(open_ ? open_->LastError() : error_, internal_, shown_);
+        return named_;
+    }
 
 private:
     std::shared_ptr<SoundSystem> system_;
@@ -105,6 +127,10 @@ private:
     SoundInputDevice* open_ = nullptr;
     std::function<void()> notify_;
     std::string error_;
+    // The server's name of the device opened, and the list's.
+    std::string internal_;
+    std::string shown_;
+    mutable std::string named_;
 };
 
 // A playback device on the list. The transmitter's tells the system what it plays on while open.
@@ -117,11 +143,13 @@ public:
     bool Open(int deviceIndex) override {
         Close();
         error_.clear();
+        internal_.clear();
         const std::optional<SoundSystem::Entry> entry = system_->PlaybackEntry(deviceIndex);
         if (!entry) {
-            error_ = "No playback device " + std::to_string(deviceIndex);
+            error_ = NoDeviceAt(system_->PlaybackCount(), /*capture*/ false);
             return false;
         }
+        shown_ = entry->shown;
         bool opened = false;
         std::string target;
         if (entry->kind == Kind::Alsa) {
@@ -141,6 +169,7 @@ public:
             const std::string sink =
                 entry->kind == Kind::ServerDefault ? server->DefaultSink() : entry->stored;
             open_ = server_.get();
+            internal_ = sink;
             opened = server_->OpenDevice(sink);
             target = "sink " + sink;
         }
@@ -166,7 +195,10 @@ public:
     }
     int PendingSamples() const override { return open_ ? open_->PendingSamples() : 0; }
     int UnheardSamples() const override { return open_ ? open_->UnheardSamples() : 0; }
-    const std::string& LastError() const override { return open_ ? open_->LastError() : error_; }
+    const std::string& LastError() const override {
+        named_ = AsShown(open_ ? open_->LastError() : error_, internal_, shown_);
+        return named_;
+    }
 
 private:
     std::shared_ptr<SoundSystem> system_;
@@ -175,6 +207,10 @@ private:
     std::unique_ptr<ServerSoundOutput> server_;
     SoundOutputDevice* open_ = nullptr;
     std::string error_;
+    // The server's name of the device opened, and the list's.
+    std::string internal_;
+    std::string shown_;
+    mutable std::string named_;
 };
 
 // A sink's volume and mute on the server, for the wave-out and speaker lines; the sources, where the sink
@@ -271,6 +307,7 @@ SoundDeviceList SoundSystem::List(bool capture) {
     const std::string& file = capture ? inputFile_ : outputFile_;
     if (!file.empty()) {
         entries.push_back({Kind::File, file, file});
+        list.fileStandsIn = true;
     } else {
         const std::vector<std::string> alsa = capture ? CaptureDeviceNames() : PlaybackDeviceNames();
         if (const std::shared_ptr<SoundServer> server = Server(true)) {
@@ -324,6 +361,11 @@ std::optional<SoundSystem::Entry> SoundSystem::CaptureEntry(int index) {
 
 std::optional<SoundSystem::Entry> SoundSystem::PlaybackEntry(int index) {
     return EntryAt(false, index);
+}
+
+int SoundSystem::CaptureCount() {
+    if (!capture_) List(true);
+    return static_cast<int>(capture_->size());
 }
 
 int SoundSystem::PlaybackCount() {

@@ -12,7 +12,9 @@
 //
 // WAV files stand in for the devices when the environment says so: MUV_SOUND_INPUT names a 48 kHz WAV
 // file that the input plays at the real pace, over and over; MUV_SOUND_OUTPUT names the WAV file that the
-// output writes, taking the buffers at the real pace too.
+// output writes, taking the buffers at the real pace too. The list of that direction then holds the file alone,
+// marked as standing in, so that the device the operator chose is kept for the runs without the file.
+// A device's reasons for failing name it as the lists show it.
 //
 // The devices made here open the device at an index of the list last read (the sound-card window's),
 // so that an index is the device the operator saw there whatever has been plugged in since; the mixer
@@ -69,6 +71,7 @@ public:
     };
     std::optional<Entry> CaptureEntry(int index);
     std::optional<Entry> PlaybackEntry(int index);
+    int CaptureCount();
     int PlaybackCount();
     // The playback device that the system sends sound to when none is named, as an index; -1 if none.
     int DefaultPlaybackIndex();
