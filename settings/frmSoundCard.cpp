@@ -35,8 +35,7 @@ constexpr const char* kOutputShownKey = "Nombre Dispositivo Salida";
 constexpr int kIndexBuffer = 50;
 constexpr int kNameBuffer = 256;
 
-// Fills the list with the devices shown, each holding the name it is stored by; returns what an index
-// stored before devices were stored by name meant.
+// Fills the list with the devices shown, each holding the name it is stored by.
 void Fill(QComboBox* list, const SoundDeviceList& devices) {
     list->clear();
     for (const SoundDeviceName& device : devices.devices)
@@ -295,13 +294,15 @@ void frmSoundCard::LoadSoundCards() {
                             store_.Read(section, indexKey, kIndexBuffer), former, missing);
     };
     if (cboTarjetaSonidoEntrada->count() > 0) {
-        cboTarjetaSonidoEntrada->setCurrentIndex(choice(cboTarjetaSonidoEntrada, standIn_.input, kInputNameKey,
-                                                        kInputIndexKey, formerInputs_, missing_.input));
+        cboTarjetaSonidoEntrada->setCurrentIndex(choice(cboTarjetaSonidoEntrada, standIn_.input,
+                                                        kInputNameKey, kInputIndexKey, formerInputs_,
+                                                        missing_.input));
         cboTarjetaSonidoentrada_Click();
     }
     if (cboTarjetaSonidoSalida->count() > 0) {
-        cboTarjetaSonidoSalida->setCurrentIndex(choice(cboTarjetaSonidoSalida, standIn_.output, kOutputNameKey,
-                                                       kOutputIndexKey, formerOutputs_, missing_.output));
+        cboTarjetaSonidoSalida->setCurrentIndex(choice(cboTarjetaSonidoSalida, standIn_.output,
+                                                       kOutputNameKey, kOutputIndexKey, formerOutputs_,
+                                                       missing_.output));
     }
     // A device that is gone is told by the name the list showed for it when it was chosen.
     const auto shown = [&](const std::optional<std::string>& missing, const char* shownKey) {
@@ -331,8 +332,8 @@ void frmSoundCard::SaveSoundCards() {
             store_.Write(section, shownKey, ShownName(list, chosen));
         }
     };
-    save(cboTarjetaSonidoEntrada, standIn_.input, kInputIndexKey, kInputNameKey, kInputShownKey, missing_.input,
-         stored_.input);
+    save(cboTarjetaSonidoEntrada, standIn_.input, kInputIndexKey, kInputNameKey, kInputShownKey,
+         missing_.input, stored_.input);
     save(cboTarjetaSonidoSalida, standIn_.output, kOutputIndexKey, kOutputNameKey, kOutputShownKey,
          missing_.output, stored_.output);
     stored_ = {InputListIndex(), OutputListIndex()};

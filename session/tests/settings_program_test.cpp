@@ -156,7 +156,8 @@ TEST_F(SettingsProgram, TheSoundCardWindowForgetsAnAbandonedPickAndListsTheDevic
 // Environment variables set for a test and put back (unset) afterwards.
 class EnvironmentSet {
 public:
-    explicit EnvironmentSet(std::vector<std::pair<std::string, std::string>> values) : values_(std::move(values)) {
+    explicit EnvironmentSet(std::vector<std::pair<std::string, std::string>> values)
+        : values_(std::move(values)) {
         for (const auto& [name, value] : values_)
             ::setenv(name.c_str(), value.c_str(), 1);
     }
@@ -220,10 +221,10 @@ TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) 
     const auto start = [&](Run& run, std::function<void(frmSoundCard&)> operatorAct) {
         auto in = std::make_unique<MemorySoundInput>(std::vector<int16_t>(kSampleRate * 5, 0));
         run.input = in.get();
-        run.station = std::make_unique<Station>(
-            SoundDevices{std::move(in), std::make_unique<MemorySoundOutput>(), [&] { return inputs; },
-                         [&] { return outputs; }},
-            &run.boxes);
+        run.station =
+            std::make_unique<Station>(SoundDevices{std::move(in), std::make_unique<MemorySoundOutput>(),
+                                                   [&] { return inputs; }, [&] { return outputs; }},
+                                      &run.boxes);
         Station& st = *run.station;
         QTimer::singleShot(0, [&st, operatorAct] {
             if (QApplication::activeModalWidget() == &st.SoundCard()) operatorAct(st.SoundCard());
@@ -267,7 +268,8 @@ TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) 
             QTest::mouseClick(card.cmdOK, Qt::LeftButton);
         });
         ASSERT_EQ(run.boxes.shown.size(), 1u);
-        EXPECT_EQ(run.boxes.shown[0].text, "Audio Device Input not available\nUSB Audio CODEC: no such device");
+        EXPECT_EQ(run.boxes.shown[0].text,
+                  "Audio Device Input not available\nUSB Audio CODEC: no such device");
         EXPECT_EQ(run.boxes.shown[0].title, "SoundCard Error");
         EXPECT_EQ(offered, (std::vector<std::string>{"default", "Built-in Audio"}));
         ASSERT_TRUE(run.started);
@@ -290,7 +292,8 @@ TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) 
         EXPECT_TRUE(run.station->form.ProgramEnded());
         EXPECT_EQ(run.station->form.ExitCode(), 1);
         ASSERT_EQ(run.boxes.shown.size(), 1u);
-        EXPECT_EQ(run.boxes.shown[0].text, "Audio Device Input not available\nBuilt-in Audio: no such device");
+        EXPECT_EQ(run.boxes.shown[0].text,
+                  "Audio Device Input not available\nBuilt-in Audio: no such device");
         EXPECT_EQ(stored(*run.station, "Dispositivo Entrada"), "alsa_input.pci");
     }
 }
