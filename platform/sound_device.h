@@ -37,9 +37,12 @@ struct SoundDeviceName {
 // The devices to offer, in device-index order, and what an index that the settings held before
 // devices were stored by name meant then: the stored name of the device it chose (none: such an index
 // is an index of these devices).
+// A list that a WAV file stands in for (the environment names one) holds the file alone: it says
+// nothing of the devices there are, and a choice stored for them is neither missing nor replaced.
 struct SoundDeviceList {
     std::vector<SoundDeviceName> devices;
     std::vector<std::string> formerIndexes;
+    bool fileStandsIn = false;
 };
 
 class SoundOutputDevice {

@@ -35,6 +35,15 @@ const std::string kDefault = "default";
 
 using Kind = SoundSystem::Kind;
 
+// Why no device of the list could be opened at an index, in the operator's words.
+std::string NoDeviceAt(int listed, bool capture) {
+    if (listed == 0)
+        return capture ? "No sound card found: the system has no device to record from"
+                       : "No sound card found: the system has no device to play on";
+    return capture ? "The recording device chosen is no longer there"
+                   : "The playback device chosen is no longer there";
+}
+
 // A capture device on the list: the server's, PortAudio's, or nothing until it opens.
 class SystemSoundInput : public SoundInputDevice {
 public:
@@ -45,7 +54,7 @@ public:
         error_.clear();
         const std::optional<SoundSystem::Entry> entry = system_->CaptureEntry(deviceIndex);
         if (!entry) {
-            error_ = "No capture device " + std::to_string(deviceIndex);
+            error_ = NoDeviceAt(system_->CaptureCount(), /*capture*/ true);
             return false;
         }
         bool opened = false;
@@ -119,7 +128,7 @@ public:
         error_.clear();
         const std::optional<SoundSystem::Entry> entry = system_->PlaybackEntry(deviceIndex);
         if (!entry) {
-            error_ = "No playback device " + std::to_string(deviceIndex);
+            error_ = NoDeviceAt(system_->PlaybackCount(), /*capture*/ false);
             return false;
         }
         bool opened = false;
@@ -271,6 +280,7 @@ SoundDeviceList SoundSystem::List(bool capture) {
     const std::string& file = capture ? inputFile_ : outputFile_;
     if (!file.empty()) {
         entries.push_back({Kind::File, file, file});
+        list.fileStandsIn = true;
     } else {
         const std::vector<std::string> alsa = capture ? CaptureDeviceNames() : PlaybackDeviceNames();
         if (const std::shared_ptr<SoundServer> server = Server(true)) {
@@ -324,6 +334,11 @@ std::optional<SoundSystem::Entry> SoundSystem::CaptureEntry(int index) {
 
 std::optional<SoundSystem::Entry> SoundSystem::PlaybackEntry(int index) {
     return EntryAt(false, index);
+}
+
+int SoundSystem::CaptureCount() {
+    if (!capture_) List(true);
+    return static_cast<int>(capture_->size());
 }
 
 int SoundSystem::PlaybackCount() {

@@ -4,15 +4,17 @@
 // by the names it gives them: first "default", the device that the server sends a program's sound to
 // (its default sink or source as it is when the device opens), then its sinks or sources, then ALSA's
 // devices through PortAudio (the cards that the server leaves alone) but for "default", "pulse" and
-// "pipewire", which are the server's default device again. The capture list leaves out the monitors of sound cards'
-// own sinks (what the speakers play is no receiver's audio) but keeps those of virtual sinks, which
+// "pipewire", which are the server's default device again. The capture list leaves out the monitors of sound
+// cards' own sinks (what the speakers play is no receiver's audio) but keeps those of virtual sinks, which
 // carry what a program (an SDR receiver, say) plays into them. Without a sound server they are
 // PortAudio's devices as PortAudio lists them. A device is stored by the server's own name for it,
 // "default" as "default", an ALSA device by its name.
 //
 // WAV files stand in for the devices when the environment says so: MUV_SOUND_INPUT names a 48 kHz WAV
 // file that the input plays at the real pace, over and over; MUV_SOUND_OUTPUT names the WAV file that the
-// output writes, taking the buffers at the real pace too.
+// output writes, taking the buffers at the real pace too. The list of that direction then holds the file
+// alone, marked as standing in, so that the device the operator chose is kept for the runs without the file.
+// A device's reasons for failing name it as the lists show it.
 //
 // The devices made here open the device at an index of the list last read (the sound-card window's),
 // so that an index is the device the operator saw there whatever has been plugged in since; the mixer
@@ -69,6 +71,7 @@ public:
     };
     std::optional<Entry> CaptureEntry(int index);
     std::optional<Entry> PlaybackEntry(int index);
+    int CaptureCount();
     int PlaybackCount();
     // The playback device that the system sends sound to when none is named, as an index; -1 if none.
     int DefaultPlaybackIndex();

@@ -1,9 +1,11 @@
 #include "session/program_start.h"
 
+#include <QDialog>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "common/message_box.h"
 #include "logbook/session_log_file.h"
 #include "platform/program_folders.h"
 #include "platform/qt/qt_dialogs.h"
@@ -15,16 +17,30 @@ namespace muv {
 
 namespace {
 
-// A device chosen in the sound-card window that is not there (a USB sound card unplugged) is told as a
-// device that does not open, and never replaced by another: false after the message.
+// A device chosen in the sound-card window that is not there (a USB sound card unplugged, or replaced) is
+// told as a device that does not open, by the name the window showed for it, and never replaced by
+// another unasked: the sound-card window then opens for the operator to choose a device that is there.
+// Its OK stores the choice and goes on with the start; closing it otherwise ends the program, as it does
+// when nobody is there to choose. False when the program ends.
 bool ChosenSoundDevicesThere(frmMain& form) {
     frmSoundCard& card = form.Modules().SoundCard();
     const std::pair<const std::optional<std::string>&, const char*> chosen[] = {
-        {card.MissingInputDevice(), "Audio Device Input not available"},
-        {card.MissingOutputDevice(), "Audio Device Output not available"}};
+        {card.MissingInputDeviceShown(), "Audio Device Input not available"},
+        {card.MissingOutputDeviceShown(), "Audio Device Output not available"}};
+    bool missing = false;
     for (const auto& [gone, message] : chosen) {
         if (!gone) continue;
-        form.SoundCardFailure(WithDeviceReason(message, *gone + ": no such device"));
+        missing = true;
+        form.Boxes().Show(WithDeviceReason(message, *gone + ": no such device"), "SoundCard Error",
+                          BoxIcon::Critical);
+        if (form.ProgramEnded()) return false;
+    }
+    if (!missing) return true;
+    const bool chose = !QtMessageBoxes::Unattended() && card.exec() == QDialog::Accepted;
+    // A request to end, or an input that does not open on the device chosen, has ended it meanwhile.
+    if (form.ProgramEnded()) return false;
+    if (!chose) {
+        form.EndProgram(1);
         return false;
     }
     return true;

@@ -29,16 +29,17 @@ constexpr const char* kInputIndexKey = "Entrada";
 constexpr const char* kOutputIndexKey = "Salida";
 constexpr const char* kInputNameKey = "Dispositivo Entrada";
 constexpr const char* kOutputNameKey = "Dispositivo Salida";
+// And the name the list showed for it, for telling the operator of it when it is gone.
+constexpr const char* kInputShownKey = "Nombre Dispositivo Entrada";
+constexpr const char* kOutputShownKey = "Nombre Dispositivo Salida";
 constexpr int kIndexBuffer = 50;
 constexpr int kNameBuffer = 256;
 
-// Fills the list with the devices shown, each holding the name it is stored by; returns what an index
-// stored before devices were stored by name meant.
-std::vector<std::string> Fill(QComboBox* list, const SoundDeviceList& devices) {
+// Fills the list with the devices shown, each holding the name it is stored by.
+void Fill(QComboBox* list, const SoundDeviceList& devices) {
     list->clear();
     for (const SoundDeviceName& device : devices.devices)
         list->addItem(QString::fromStdString(device.shown), QString::fromStdString(device.stored));
-    return devices.formerIndexes;
 }
 
 QStringList StoredNames(const QComboBox* list) {
@@ -53,22 +54,37 @@ std::string StoredName(const QComboBox* list, int index) {
     return list->itemData(index).toString().toStdString();
 }
 
+// The name a list shows for a device, as one line for the settings file: a device's description is the
+// system's text, and may hold anything.
+std::string ShownName(const QComboBox* list, int index) {
+    std::string shown = list->itemText(index).toStdString();
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return shown;
+}
+
+// Where a device that a list held before its reading stands in the list now (among devices of the same
+// name, the one at the same rank); -1 when it is not there.
+int PlaceNow(const QStringList& now, const QStringList& before, int index) {
+    if (index < 0 || index >= before.size()) return -1;
+    const QString& name = before[index];
+    const qsizetype rank = before.mid(0, index).count(name);
+    qsizetype seen = 0;
+    for (int i = 0; i < now.size(); ++i)
+        if (now[i] == name && seen++ == rank) return i;
+    return -1;
+}
+
 // A list whose devices have changed since `before`, with the device chosen there (the entry `chosen`)
 // still in it: that device is chosen again, wherever it now stands (among devices of the same name, the
 // one at the same rank). True when the selection moved.
 bool KeepChosen(QComboBox* list, const QStringList& before, int chosen) {
     const QStringList now = StoredNames(list);
-    if (now == before || chosen < 0 || chosen >= before.size()) return false;
-    const QString& name = before[chosen];
-    const qsizetype rank = before.mid(0, chosen).count(name);
-    qsizetype seen = 0;
-    for (int i = 0; i < now.size(); ++i) {
-        if (now[i] != name || seen++ != rank) continue;
-        if (i == list->currentIndex()) return false;
-        list->setCurrentIndex(i);
-        return true;
-    }
-    return false;
+    if (now == before) return false;
+    const int i = PlaceNow(now, before, chosen);
+    if (i < 0 || i == list->currentIndex()) return false;
+    list->setCurrentIndex(i);
+    return true;
 }
 
 // The entry the stored choice selects. A stored name selects its device; a name that the list does not
@@ -175,17 +191,26 @@ frmSoundCard::frmSoundCard(SoundCardWindowHost& host, ProfileStore& store, Devic
     connect(this, &QDialog::rejected, this, [this] { GiveBackStoredChoice(); });
 }
 
-void frmSoundCard::Form_Load() {
+void frmSoundCard::FillLists() {
     PaintOkButton(cmdOK);
-    formerInputs_ = Fill(cboTarjetaSonidoEntrada, captureDevices_());
+    const SoundDeviceList inputs = captureDevices_();
+    Fill(cboTarjetaSonidoEntrada, inputs);
+    formerInputs_ = inputs.formerIndexes;
+    standIn_.input = inputs.fileStandsIn;
     const SoundDeviceList outputs = playbackDevices_();
-    formerOutputs_ = Fill(cboTarjetaSonidoSalida, outputs);
+    Fill(cboTarjetaSonidoSalida, outputs);
+    formerOutputs_ = outputs.formerIndexes;
+    standIn_.output = outputs.fileStandsIn;
     if (OutputDevicesListed) {
         std::vector<std::string> names;
         for (const SoundDeviceName& device : outputs.devices)
             names.push_back(device.shown);
         OutputDevicesListed(names);
     }
+}
+
+void frmSoundCard::Form_Load() {
+    FillLists();
     LoadSoundCards();
     SelectedInputDevice = OpenedDevice();
 }
@@ -195,19 +220,22 @@ void frmSoundCard::Reload() {
     const QStringList outputsBefore = StoredNames(cboTarjetaSonidoSalida);
     const int inputBefore = InputListIndex();
     const int outputBefore = OutputListIndex();
-    const auto load = [&] {
-        Form_Load();
-        const bool inputMoved = KeepChosen(cboTarjetaSonidoEntrada, inputsBefore, inputBefore);
-        const bool outputMoved = KeepChosen(cboTarjetaSonidoSalida, outputsBefore, outputBefore);
-        if (inputMoved || outputMoved) {
-            stored_ = {InputListIndex(), OutputListIndex()};
-            SelectedInputDevice = OpenedDevice();  // the input is closed: it opens on this device next
-        }
-    };
-    if (host_.SoundInputOpen())
-        RestartInput(load);
-    else
-        load();
+    const bool inputOpen = host_.SoundInputOpen();
+    FillLists();
+    // The input stays on its device, which may now stand at another place of the list: the stored choice
+    // that the load selects moves it only when it is another device.
+    if (inputOpen) {
+        const int place = PlaceNow(StoredNames(cboTarjetaSonidoEntrada), inputsBefore, SelectedInputDevice);
+        if (place >= 0) SelectedInputDevice = static_cast<uint8_t>(place);
+    }
+    LoadSoundCards();
+    if (!inputOpen) SelectedInputDevice = OpenedDevice();
+    const bool inputMoved = KeepChosen(cboTarjetaSonidoEntrada, inputsBefore, inputBefore);
+    const bool outputMoved = KeepChosen(cboTarjetaSonidoSalida, outputsBefore, outputBefore);
+    if (inputMoved || outputMoved) {
+        stored_ = {InputListIndex(), OutputListIndex()};
+        if (!inputOpen) SelectedInputDevice = OpenedDevice();  // where the input opens next
+    }
 }
 
 uint8_t frmSoundCard::OpenedDevice() const {
@@ -258,17 +286,32 @@ void frmSoundCard::GiveBackStoredChoice() {
 void frmSoundCard::LoadSoundCards() {
     const std::string section = store_.Section("Tarjeta Sonido");
     missing_ = {};
+    // A file standing in for the devices is the one entry of its list, whatever device is stored.
+    const auto choice = [&](const QComboBox* list, bool standIn, const char* nameKey, const char* indexKey,
+                            const std::vector<std::string>& former, std::optional<std::string>& missing) {
+        if (standIn) return 0;
+        return StoredChoice(list, store_.Read(section, nameKey, kNameBuffer),
+                            store_.Read(section, indexKey, kIndexBuffer), former, missing);
+    };
     if (cboTarjetaSonidoEntrada->count() > 0) {
-        cboTarjetaSonidoEntrada->setCurrentIndex(StoredChoice(
-            cboTarjetaSonidoEntrada, store_.Read(section, kInputNameKey, kNameBuffer),
-            store_.Read(section, kInputIndexKey, kIndexBuffer), formerInputs_, missing_.input));
+        cboTarjetaSonidoEntrada->setCurrentIndex(choice(cboTarjetaSonidoEntrada, standIn_.input,
+                                                        kInputNameKey, kInputIndexKey, formerInputs_,
+                                                        missing_.input));
         cboTarjetaSonidoentrada_Click();
     }
     if (cboTarjetaSonidoSalida->count() > 0) {
-        cboTarjetaSonidoSalida->setCurrentIndex(StoredChoice(
-            cboTarjetaSonidoSalida, store_.Read(section, kOutputNameKey, kNameBuffer),
-            store_.Read(section, kOutputIndexKey, kIndexBuffer), formerOutputs_, missing_.output));
+        cboTarjetaSonidoSalida->setCurrentIndex(choice(cboTarjetaSonidoSalida, standIn_.output,
+                                                       kOutputNameKey, kOutputIndexKey, formerOutputs_,
+                                                       missing_.output));
     }
+    // A device that is gone is told by the name the list showed for it when it was chosen.
+    const auto shown = [&](const std::optional<std::string>& missing, const char* shownKey) {
+        if (!missing) return std::optional<std::string>();
+        const std::optional<std::string> stored = store_.Read(section, shownKey, kNameBuffer);
+        return std::optional<std::string>(stored && !stored->empty() ? *stored : *missing);
+    };
+    missing_.inputShown = shown(missing_.input, kInputShownKey);
+    missing_.outputShown = shown(missing_.output, kOutputShownKey);
     stored_ = {InputListIndex(), OutputListIndex()};
 }
 
@@ -276,19 +319,23 @@ void frmSoundCard::SaveSoundCards() {
     const std::string section = store_.Section("Tarjeta Sonido");
     // A device that was not there when the choice was loaded stays the one stored until another is
     // chosen in its place (a profile switch saves a profile whose card is unplugged as it was).
-    const auto save = [&](const QComboBox* list, const char* indexKey, const char* nameKey,
-                          const std::optional<std::string>& missing, int loaded) {
-        if (list->count() == 0) return;
+    // A list that a file stands in for chose no device: the one stored stays.
+    const auto save = [&](const QComboBox* list, bool standIn, const char* indexKey, const char* nameKey,
+                          const char* shownKey, const std::optional<std::string>& missing, int loaded) {
+        if (list->count() == 0 || standIn) return;
         const int chosen = list->currentIndex();
         store_.Write(section, indexKey, std::to_string(chosen));
         if (missing && chosen == loaded) {
             store_.Write(section, nameKey, *missing);
         } else if (chosen >= 0) {
             store_.Write(section, nameKey, StoredName(list, chosen));
+            store_.Write(section, shownKey, ShownName(list, chosen));
         }
     };
-    save(cboTarjetaSonidoEntrada, kInputIndexKey, kInputNameKey, missing_.input, stored_.input);
-    save(cboTarjetaSonidoSalida, kOutputIndexKey, kOutputNameKey, missing_.output, stored_.output);
+    save(cboTarjetaSonidoEntrada, standIn_.input, kInputIndexKey, kInputNameKey, kInputShownKey,
+         missing_.input, stored_.input);
+    save(cboTarjetaSonidoSalida, standIn_.output, kOutputIndexKey, kOutputNameKey, kOutputShownKey,
+         missing_.output, stored_.output);
     stored_ = {InputListIndex(), OutputListIndex()};
 }
 

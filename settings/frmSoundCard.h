@@ -1,9 +1,11 @@
 // The sound-card window: the capture and playback device lists are the live device choice (the
 // sound input opens the input list's index, the transmitter and the mixer use the output list's).
-// Picking another input device, or OK, restarts the sound input on the chosen device. Closing the window
-// without OK gives back the stored choice; opening it again reads the device lists anew. The choice is
-// stored by the devices' lasting names, so that it names the same device at the next start wherever the
-// lists then put it.
+// Picking another input device, or OK, restarts the sound input on the chosen device; nothing else does.
+// Closing the window without OK gives back the stored choice; opening it again reads the device lists
+// anew. The choice is stored by the devices' lasting names, so that it names the same device at the next
+// start wherever the lists then put it, and by the names the lists showed, to tell the operator of a
+// device that has gone. Where a WAV file stands in for the devices of a list, that list's stored choice
+// is neither read nor written.
 #pragma once
 
 #include <QDialog>
@@ -81,9 +83,10 @@ public:
     void Form_Load();
     // The window opened again after it was closed: loaded anew, so that the lists offer the devices
     // there are now (a card plugged in since) with the stored choice selected; a chosen device that the
-    // new lists show at another place stays chosen. The sound system takes in new devices only while
-    // none of its devices is open, so an open input is closed around the reading (the frame being
-    // received is abandoned) and opened again on the chosen device.
+    // new lists show at another place stays chosen. The sound input goes on as it was, on its device,
+    // and the message being received with it. (Without a sound server, PortAudio takes in a card plugged
+    // in since only while none of its devices is open: the card is then listed once a pick or OK has
+    // restarted the input.)
     void Reload();
     // Reopens the sound input when the operator picked another input device while it is open.
     void cboTarjetaSonidoentrada_Click();
@@ -100,6 +103,10 @@ public:
     // LoadSoundCards (a sound card unplugged): the list then shows its first device in its place.
     const std::optional<std::string>& MissingInputDevice() const { return missing_.input; }
     const std::optional<std::string>& MissingOutputDevice() const { return missing_.output; }
+    // The same devices by the names the lists showed for them when they were chosen (their lasting
+    // names when the settings hold none).
+    const std::optional<std::string>& MissingInputDeviceShown() const { return missing_.inputShown; }
+    const std::optional<std::string>& MissingOutputDeviceShown() const { return missing_.outputShown; }
     // Closing the window without OK (its close box, Escape): the lists go back to the stored choice, and
     // with them the devices the program uses; an input that a pick has moved goes back too.
     void GiveBackStoredChoice();
@@ -132,8 +139,16 @@ private:
     struct Missing {
         std::optional<std::string> input;
         std::optional<std::string> output;
+        std::optional<std::string> inputShown;
+        std::optional<std::string> outputShown;
+    };
+    struct StandIn {
+        bool input = false;
+        bool output = false;
     };
 
+    // Fills both lists with the devices there are now.
+    void FillLists();
     uint8_t OpenedDevice() const;
     // The input closed, whileClosed run, the input opened on the chosen device, with the receive pump
     // stopped meanwhile and the frame being received abandoned.
@@ -142,6 +157,7 @@ private:
     // The stored choice on the lists as they are (what closing without OK gives back).
     Choice stored_;
     Missing missing_;
+    StandIn standIn_;
     // What an index stored before devices were stored by name meant, for each list.
     std::vector<std::string> formerInputs_;
     std::vector<std::string> formerOutputs_;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
@@ -32,6 +33,7 @@
 #include "session/station.h"
 #include "session/tests/program_run.h"
 #include "settings/frmLogDirectories.h"
+#include "settings/frmSoundCard.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
 #include "test_support/rigctld.h"
@@ -141,12 +143,12 @@ TEST_F(ProgramTest, StartsReceivingOnTheDefaultFrequency) {
     EXPECT_EQ(p.input->openCount, 2);
     EXPECT_TRUE(st.receiver.Input().SoundInputOpen);
 
-    // Opening the sound-card window again restarts the input around the reading of the device lists, and
-    // its OK restarts the input and the pump.
+    // Opening the sound-card window lists the devices and leaves the input as it is; its OK restarts the
+    // input and the pump.
     f.mnuTarjetaSonido_Click();
-    EXPECT_EQ(p.input->openCount, 3);
+    EXPECT_EQ(p.input->openCount, 2);
     st.SoundCard().cmdOK_Click();
-    EXPECT_EQ(p.input->openCount, 4);
+    EXPECT_EQ(p.input->openCount, 3);
     EXPECT_TRUE(f.tmrRX.Enabled());
 }
 
@@ -248,6 +250,35 @@ TEST_F(ProgramTest, DecodesARecordingIntoTheReceiveWindow) {
     f.imgONWaterFall_Click();
     EXPECT_TRUE(blank());
     EXPECT_FALSE(f.Visible(Control::pctWaterfall) || f.tmrPosicionCursor.Enabled());
+}
+
+// The operator opens Configure > SoundCard while a message comes in: the window lists the devices and
+// the message decodes whole, as it does without the window.
+TEST_F(ProgramTest, OpeningTheSoundCardWindowLeavesTheMessageBeingReceivedWhole) {
+    const std::string text = "CQ CQ DE EA1ABC EA1ABC K";
+    std::mt19937_64 rng(11);
+    ChannelSpec channel;
+    channel.snrDb2500 = 10;
+    channel.frequencyOffsetHz = 20;
+    channel.leadSamples = 8 * kSampleRate;
+    channel.tailSamples = 3 * kSampleRate;
+    Program p(MakeChannel(TransmitToSamples(4, text), channel, rng));
+    frmMain& f = *p.form;
+    ASSERT_TRUE(Main(f));
+    ASSERT_TRUE(RunUntil([&] { return p.RxText().find("CQ CQ") != std::string::npos; }, 60)) << p.RxText();
+    ASSERT_EQ(p.RxText().find(" dB"), std::string::npos) << "the message is still coming in";
+    const int opens = p.input->openCount;
+
+    f.mnuTarjetaSonido->trigger();
+    frmSoundCard& card = p.St().SoundCard();
+    ASSERT_TRUE(card.isVisible());
+    EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentText(), QStringLiteral("Line in"));
+    ASSERT_TRUE(RunUntil([&] { return p.RxText().find(" dB") != std::string::npos; }, 60)) << p.RxText();
+    const std::string rx = p.RxText();
+    EXPECT_NE(rx.find(text + " <STOP>"), std::string::npos) << rx;
+    EXPECT_EQ(rx.find("<CANCEL>"), std::string::npos) << rx;
+    EXPECT_EQ(p.input->openCount, opens);
+    EXPECT_TRUE(p.boxes.shown.empty());
 }
 
 TEST_F(ProgramTest, OptionsAndBandClassRestartTheReceiver) {

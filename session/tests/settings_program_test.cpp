@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "platform/memory_sound.h"
 #include "platform/private_profile.h"
 #include "platform/program_folders.h"
+#include "platform/wav_file.h"
 #include "rig/frmRig.h"
 #include "session/frmMain.h"
 #include "session/program_start.h"
@@ -43,6 +45,8 @@
 #include "settings/frmSoundCard.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
+#include "test_support/scratch_folder.h"
+#include "test_support/shown_boxes.h"
 
 namespace muv {
 namespace {
@@ -133,20 +137,166 @@ TEST_F(SettingsProgram, TheSoundCardWindowForgetsAnAbandonedPickAndListsTheDevic
     EXPECT_EQ(stored("Entrada"), "1");
     EXPECT_EQ(run.input->openedDevice, 1);
 
-    // A headset plugged in since.
+    // A headset plugged in since. The input stays open on the device it is on (no new opening).
     inputs.insert(inputs.begin() + 1, "Headset");
     outputs.insert(outputs.begin() + 1, "Headset");
+    const int opens = run.input->openCount;
     f.mnuTarjetaSonido_Click();
     ASSERT_EQ(card.cboTarjetaSonidoEntrada->count(), 3);
     ASSERT_EQ(card.cboTarjetaSonidoSalida->count(), 3);
     EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentText(), "USB");
     EXPECT_EQ(card.cboTarjetaSonidoSalida->currentText(), "USB");
-    EXPECT_EQ(run.input->openedDevice, 2);
+    EXPECT_EQ(card.SelectedInputDevice, 2);
     card.close();
     EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentText(), "USB");
-    EXPECT_EQ(run.input->openedDevice, 2);
+    EXPECT_EQ(run.input->openCount, opens);
     EXPECT_EQ(st.transmitterHost.OutputDeviceIndex(), 2);
     EXPECT_TRUE(run.boxes.shown.empty()) << run.boxes.shown[0].text;
+}
+
+// Environment variables set for a test and put back (unset) afterwards.
+class EnvironmentSet {
+public:
+    explicit EnvironmentSet(std::vector<std::pair<std::string, std::string>> values)
+        : values_(std::move(values)) {
+        for (const auto& [name, value] : values_)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~EnvironmentSet() {
+        for (const auto& value : values_)
+            ::unsetenv(value.first.c_str());
+    }
+    EnvironmentSet(const EnvironmentSet&) = delete;
+    EnvironmentSet& operator=(const EnvironmentSet&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> values_;
+};
+
+// MUV_SOUND_INPUT and MUV_SOUND_OUTPUT put WAV files in place of the sound card whatever devices the
+// settings hold as chosen: the program starts on the files, the sound-card window lists them, and its OK
+// leaves the devices stored for the runs on the sound card.
+TEST_F(SettingsProgram, WavFilesInPlaceOfTheSoundCardLeaveTheChosenDevicesStored) {
+    const test::ScratchFolder scratch("muv_settings");
+    const std::string heard = (scratch.Folder() / "heard.wav").string();
+    const std::string sent = (scratch.Folder() / "sent.wav").string();
+    ASSERT_TRUE(WriteWavFile(heard, std::vector<int16_t>(kSampleRate, 0)));
+    const EnvironmentSet environment({{"MUV_SOUND_INPUT", heard}, {"MUV_SOUND_OUTPUT", sent}});
+    const std::string chosen =
+        "Entrada=1\r\nSalida=2\r\nDispositivo Entrada=usb_codec.monitor\r\nDispositivo Salida=usb_codec\r\n";
+    WriteSettings("[Tarjeta Sonido]\r\n" + chosen);
+    test::RecordingBoxes boxes;
+    Station st(ProgramSoundDevices(), &boxes);
+    frmMain& f = st.form;
+    ASSERT_TRUE(Main(f)) << boxes.shown.at(0).text;
+    EXPECT_TRUE(boxes.shown.empty());
+
+    f.mnuTarjetaSonido->trigger();
+    frmSoundCard& card = st.SoundCard();
+    ASSERT_TRUE(card.isVisible());
+    EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentText().toStdString(), heard);
+    EXPECT_EQ(card.cboTarjetaSonidoSalida->currentText().toStdString(), sent);
+    QTest::mouseClick(card.cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_TRUE(test::RunUntil([&] { return st.receiver.Input().SoundInputOpen == 1; }, 5));
+    f.Form_Unload();
+    const std::string text = FileText(SettingsPath());
+    EXPECT_NE(text.find("[Tarjeta Sonido]\r\n" + chosen), std::string::npos) << text;
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.at(0).text;
+}
+
+// A device stored as chosen that is gone at start (the card replaced): the box names it as the list showed
+// it, and the sound-card window opens for the operator to choose a device that is there. Its OK goes on
+// with the start on that device; closing it ends the program.
+TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) {
+    SoundDeviceList inputs{{{"default", "default"}, {"USB Audio CODEC", "alsa_input.usb"}}, {}};
+    const SoundDeviceList outputs{{{"default", "default"}}, {}};
+    WriteSettings("");
+    struct Run {
+        test::RecordingBoxes boxes;
+        MemorySoundInput* input = nullptr;
+        std::unique_ptr<Station> station;
+        bool started = false;
+    };
+    // The program started; `operatorAct` runs in the sound-card window when the start opens it.
+    const auto start = [&](Run& run, std::function<void(frmSoundCard&)> operatorAct) {
+        auto in = std::make_unique<MemorySoundInput>(std::vector<int16_t>(kSampleRate * 5, 0));
+        run.input = in.get();
+        run.station =
+            std::make_unique<Station>(SoundDevices{std::move(in), std::make_unique<MemorySoundOutput>(),
+                                                   [&] { return inputs; }, [&] { return outputs; }},
+                                      &run.boxes);
+        Station& st = *run.station;
+        QTimer::singleShot(0, [&st, operatorAct] {
+            if (QApplication::activeModalWidget() == &st.SoundCard()) operatorAct(st.SoundCard());
+        });
+        run.started = Main(st.form);
+    };
+    const auto down = [](QWidget* list) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(list, &key);
+    };
+    const auto stored = [](Station& st, const char* key) {
+        return st.settings.Store().Read("Tarjeta Sonido", key, 256).value_or("");
+    };
+    // The program's end asks the application to quit; the next run's start, like the program's, has not
+    // been asked yet.
+    const auto end = [](Run& run) {
+        run.station->form.Form_Unload();
+        test::AsAnEvent([] {});
+    };
+
+    {
+        Run run;
+        start(run, [](frmSoundCard&) {});
+        ASSERT_TRUE(run.started);
+        run.station->form.mnuTarjetaSonido->trigger();
+        frmSoundCard& card = run.station->SoundCard();
+        down(card.cboTarjetaSonidoEntrada);
+        QTest::mouseClick(card.cmdOK, Qt::LeftButton);
+        EXPECT_EQ(stored(*run.station, "Dispositivo Entrada"), "alsa_input.usb");
+        end(run);
+    }
+    // The USB card replaced by another.
+    inputs.devices[1] = {"Built-in Audio", "alsa_input.pci"};
+    {
+        Run run;
+        std::vector<std::string> offered;
+        start(run, [&](frmSoundCard& card) {
+            for (int i = 0; i < card.cboTarjetaSonidoEntrada->count(); ++i)
+                offered.push_back(card.cboTarjetaSonidoEntrada->itemText(i).toStdString());
+            down(card.cboTarjetaSonidoEntrada);
+            QTest::mouseClick(card.cmdOK, Qt::LeftButton);
+        });
+        ASSERT_EQ(run.boxes.shown.size(), 1u);
+        EXPECT_EQ(run.boxes.shown[0].text,
+                  "Audio Device Input not available\nUSB Audio CODEC: no such device");
+        EXPECT_EQ(run.boxes.shown[0].title, "SoundCard Error");
+        EXPECT_EQ(offered, (std::vector<std::string>{"default", "Built-in Audio"}));
+        ASSERT_TRUE(run.started);
+        EXPECT_TRUE(run.station->form.isVisible());
+        EXPECT_EQ(run.input->openedDevice, 1);
+        EXPECT_EQ(stored(*run.station, "Dispositivo Entrada"), "alsa_input.pci");
+        end(run);
+    }
+    // That one gone too, and the window closed without OK.
+    inputs.devices.pop_back();
+    {
+        Run run;
+        bool asked = false;
+        start(run, [&](frmSoundCard& card) {
+            asked = true;
+            test::PressKey(card, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(run.started);
+        EXPECT_TRUE(run.station->form.ProgramEnded());
+        EXPECT_EQ(run.station->form.ExitCode(), 1);
+        ASSERT_EQ(run.boxes.shown.size(), 1u);
+        EXPECT_EQ(run.boxes.shown[0].text,
+                  "Audio Device Input not available\nBuilt-in Audio: no such device");
+        EXPECT_EQ(stored(*run.station, "Dispositivo Entrada"), "alsa_input.pci");
+    }
 }
 
 TEST_F(SettingsProgram, AFileWrittenOnWindowsLoads) {

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -403,8 +404,9 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     EXPECT_GT(other.size(), heard.size() / 2) << "the default sink was recorded as long";
     EXPECT_EQ(Peak(other), 0) << "the server's default sink heard the transmission";
 
-    // The sink gone at the next start (its card unplugged): told as a device that is not there, and
-    // not replaced by another.
+    // The sink gone at the next start (its card unplugged): told as a device that is not there, by the
+    // name the list showed, and not replaced by another unless the operator chooses one in the sound-card
+    // window that opens then (closed here without a choice).
     station_.reset();
     std::string modules;
     ASSERT_EQ(Pactl({"list", "short", "modules"}, &modules), 0);
@@ -412,9 +414,12 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     const std::string module = modules.substr(line == std::string::npos ? 0 : line + 1);
     ASSERT_EQ(Pactl({"unload-module", QString::fromStdString(module.substr(0, module.find('\t')))}), 0);
     station_ = std::make_unique<Station>(ProgramSoundDevices(), &boxes_);
+    QTimer::singleShot(0, [] {
+        if (QWidget* window = QApplication::activeModalWidget()) window->close();
+    });
     EXPECT_FALSE(Main(station_->form));
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nradio: no such device");
+    EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nTransceiver: no such device");
     EXPECT_EQ(boxes_.shown[0].title, "SoundCard Error");
 }
 

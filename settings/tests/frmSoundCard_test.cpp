@@ -175,41 +175,47 @@ TEST_F(SoundCardWindow, OkRestartsTheInputInOrderAndStoresTheChoice) {
     EXPECT_TRUE(host.Enabled());
 }
 
-// Each opening reads the lists anew with the input closed (the sound system takes in a device plugged in
-// since only while none of its devices is open); while a transmission holds the input closed it stays
-// so, and a pick then abandoned with the close box is not where the input opens next.
-TEST_F(SoundCardWindow, OpeningAgainReadsTheListsWithTheInputClosed) {
+// Each opening reads the lists anew and leaves the sound input alone (nothing cancels the message being
+// received): the input's device, pushed along by a card plugged in before it, is still the device it is
+// on, and giving back the stored choice does not move it; a pick does. While a transmission holds the
+// input closed it stays so, and a pick then abandoned with the close box is not where the input opens
+// next.
+TEST_F(SoundCardWindow, OpeningAgainReadsTheListsAndLeavesTheInputAlone) {
     std::vector<std::string> capture = {"Mic A", "USB C"};
-    std::vector<bool> readWithInputOpen;
     window = std::make_unique<frmSoundCard>(
-        host, store,
-        [&] {
-            readWithInputOpen.push_back(host.inputOpen);
-            return capture;
-        },
-        [] { return std::vector<std::string>{"Out A"}; });
+        host, store, [&] { return capture; }, [] { return std::vector<std::string>{"Out A"}; });
     host.window = window.get();
+    store.Write("Tarjeta Sonido", "Dispositivo Entrada", "USB C");
     window->Form_Load();
     host.ManualTimer::SetEnabled(true);
+    host.log.clear();
 
-    capture.push_back("Headset");
+    capture.insert(capture.begin(), "Headset");
     window->Reload();
     ASSERT_EQ(window->cboTarjetaSonidoEntrada->count(), 3);
-    EXPECT_EQ(window->cboTarjetaSonidoEntrada->itemText(2).toStdString(), "Headset");
-    EXPECT_EQ(readWithInputOpen, (std::vector<bool>{true, false}));
-    EXPECT_EQ(host.log, (std::vector<std::string>{"CancelFrame", "tmrRX off", "CloseSoundInput",
-                                                  "OpenSoundInput 0", "tmrRX on"}));
+    EXPECT_EQ(window->cboTarjetaSonidoEntrada->itemText(0).toStdString(), "Headset");
+    EXPECT_EQ(window->cboTarjetaSonidoEntrada->currentText().toStdString(), "USB C");
+    EXPECT_EQ(window->SelectedInputDevice, 2);
+    window->show();
+    window->close();
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
+    window->Reload();
+    window->show();
+    window->SetInputListIndex(1);
+    window->cboTarjetaSonidoentrada_Click();
+    EXPECT_EQ(host.log, (std::vector<std::string>{"CloseSoundInput", "OpenSoundInput 1"}));
+    window->close();
 
     host.log.clear();
     host.inputOpen = false;
     window->Reload();
     window->show();
-    window->SetInputListIndex(2);
+    window->SetInputListIndex(0);
     window->cboTarjetaSonidoentrada_Click();
     window->close();
-    EXPECT_EQ(window->InputListIndex(), 0);
-    EXPECT_EQ(window->SelectedInputDevice, 0);
-    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(window->InputListIndex(), 2);
+    EXPECT_EQ(window->SelectedInputDevice, 2);
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
     EXPECT_FALSE(Stored("Entrada").has_value());
 }
 
