@@ -76,7 +76,8 @@ public:
                 entry->kind == Kind::ServerDefault ? server->DefaultSource() : entry->stored, entry->shown);
         }
         if (!opened) {
-            error_ = open_->LastError();
+            // The system's default with nothing listed at all: there is no sound card to name.
+            error_ = system_->CaptureCount() == 0 ? NoDeviceAt(0, /*capture*/ true) : open_->LastError();
             open_ = nullptr;
         }
         return opened;
@@ -154,7 +155,7 @@ public:
             target = "sink " + sink;
         }
         if (!opened) {
-            error_ = open_->LastError();
+            error_ = system_->PlaybackCount() == 0 ? NoDeviceAt(0, /*capture*/ false) : open_->LastError();
             open_ = nullptr;
             return false;
         }
