@@ -198,8 +198,9 @@ std::optional<RigArguments> ParseRigArguments(std::string_view line) {
             a.speed = *speed;
         } else if (option == "P") {
             std::string method = value;
+            // ASCII only: under a Turkish desktop the C library makes no 'I' of 'i'.
             for (char& c : method)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             if (method == "RIG" || method == "RTS" || method == "DTR" || method == "NONE") {
                 a.ptt = method;
             } else {
@@ -262,7 +263,7 @@ std::vector<RigFile> ReadRigFiles(const std::vector<std::string>& folders) {
     }
     auto lower = [](std::string s) {
         for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return s;
     };
     std::sort(files.begin(), files.end(),
