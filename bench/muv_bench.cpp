@@ -357,7 +357,8 @@ void ReportReadings(const Options& o) {
         r.readings.assign(levels, std::vector<double>(static_cast<size_t>(o.readingDraws), NAN));
         r.plain.assign(static_cast<size_t>(o.carrierDraws), NAN);
         r.carried.assign(2 * distances, std::vector<double>(static_cast<size_t>(o.carrierDraws), NAN));
-        const uint64_t modeSeed = o.seed * 1000003ULL + static_cast<uint64_t>(mode) * 100003ULL + 700000001ULL;
+        const uint64_t modeSeed =
+            o.seed * 1000003ULL + static_cast<uint64_t>(mode) * 100003ULL + 700000001ULL;
         for (size_t l = 0; l < levels; ++l) {
             for (int d = 0; d < o.readingDraws; ++d) {
                 const double snr = o.readingPoints[l];
@@ -438,7 +439,8 @@ void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all) 
                 std::vector<double> shifts;
                 for (int d = 0; d < o.carrierDraws; ++d) {
                     const double plain = all[i].plain[static_cast<size_t>(d)];
-                    const double carried = all[i].carried[static_cast<size_t>(side) * distances + k][static_cast<size_t>(d)];
+                    const double carried =
+                        all[i].carried[static_cast<size_t>(side) * distances + k][static_cast<size_t>(d)];
                     if (std::isnan(carried)) ++lost;
                     if (std::isnan(plain) || std::isnan(carried)) continue;
                     shifts.push_back(carried - plain);
@@ -447,8 +449,8 @@ void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all) 
                 if (shifts.empty()) {
                     std::cout << std::setw(10) << "-";
                 } else {
-                    std::cout << std::showpos << std::setprecision(1) << std::setw(10) << Quantile(shifts, 0.5)
-                              << std::noshowpos;
+                    std::cout << std::showpos << std::setprecision(1) << std::setw(10)
+                              << Quantile(shifts, 0.5) << std::noshowpos;
                 }
             }
             worstShift = std::max(worstShift, worst);
@@ -694,6 +696,11 @@ int main(int argc, char** argv) {
         o.carrierDistancesHz = {25};
         o.carrierDraws = 1;
     }
+    // The read-outs alone write no files.
+    if (o.readingsOnly) {
+        ReportReadings(o);
+        return 0;
+    }
     std::string outError;
     if (!PrepareOutputFolder(o.out, outError)) {
         std::cerr << "muv_bench: " << outError << '\n';
@@ -701,10 +708,6 @@ int main(int argc, char** argv) {
     }
 
     const auto wallStart = std::chrono::steady_clock::now();
-    if (o.readingsOnly) {
-        ReportReadings(o);
-        return 0;
-    }
     std::vector<ModeResult> results;
     std::mutex lock;
     for (int mode : o.modes) {
