@@ -1,7 +1,8 @@
 // The modem benchmark: for every mode, the share of messages decoded exactly and the character error
 // rate against the S/N in 2500 Hz, the error of the receiver's own S/N read-out against the true S/N,
 // the S/N at which half and nine tenths of the messages decode, false locks per hour of pure noise, and
-// for each receive tick the seconds of audio processed per second of one core. Writes a table, a CSV
+// for each receive tick the seconds of audio processed per second of one core; then the spread of the
+// S/N read-out over noise draws and its shift by a carrier beside the signal. Writes a table, a CSV
 // file and an SVG plot. It can also decode a WAV file.
 #include <algorithm>
 #include <atomic>
@@ -53,6 +54,15 @@ struct Options {
     std::string out = ".";
     uint64_t seed = 1;
     bool quick = false;
+    // The S/N reading's spread over noise draws, at these true S/Ns, and its shift by a steady carrier
+    // beside the signal, at this true S/N and these distances outside its band.
+    std::vector<double> readingPoints{-10, 0, 10, 20, 30};
+    int readingDraws = 40;
+    double carrierSnr = 10;
+    double carrierBelowSignalDb = 10;
+    std::vector<double> carrierDistancesHz{5, 10, 20, 30, 40, 55, 75, 100};
+    int carrierDraws = 8;
+    bool readingsOnly = false;
 };
 
 struct Point {
@@ -190,6 +200,53 @@ void RunMessage(int mode, Afc afc, double snr, uint64_t seed, Point& point, std:
     point.characters += static_cast<double>(text.size());
 }
 
+// A steady carrier added to the received audio: its frequency, and its power against the signal's.
+struct Carrier {
+    double hz = NAN;  // NAN: none
+    double belowSignalDb = 10;
+};
+
+// The S/N read-out of one message (NAN when none ended with its end pattern): random text, frequency
+// offset and start, white noise, and the carrier if one is given. The same seed gives the same message
+// and noise with or without the carrier.
+double ReadSn(int mode, Afc afc, double snr, uint64_t seed, const Carrier& carrier) {
+    std::mt19937_64 rng(seed);
+    const std::string text = RandomText(rng, mode, Options{}.messageLength);
+    ChannelSpec channel;
+    channel.snrDb2500 = snr;
+    const OfflineReceiverSettings settings = ReceiverSettings(mode, afc);
+    const OffsetRange range = AfcOffsets(mode, settings.wideAfc);
+    channel.frequencyOffsetHz = std::uniform_real_distribution<double>(range.low, range.high)(rng);
+    channel.leadSamples = std::uniform_int_distribution<int>(0, 2 * 48000)(rng);
+    std::vector<int16_t> audio = MakeChannel(TransmitToSamples(TxModeOf(mode), text), channel, rng);
+    if (!std::isnan(carrier.hz)) {
+        // The signal's power in the channel's terms: noise power in 2500 Hz times the S/N.
+        const double signalPower =
+            channel.noiseRms * channel.noiseRms * 2500.0 / 24000.0 * std::pow(10.0, snr / 10);
+        const double amplitude = std::sqrt(2 * signalPower * std::pow(10.0, -carrier.belowSignalDb / 10));
+        const double phase = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+        const double step = 2 * M_PI * (carrier.hz + channel.frequencyOffsetHz) / 48000.0;
+        for (size_t n = 0; n < audio.size(); ++n) {
+            const double v = audio[n] + amplitude * std::cos(phase + step * static_cast<double>(n));
+            audio[n] = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+        }
+    }
+    OfflineReceiver receiver(settings);
+    receiver.Decode(audio);
+    double readout = NAN;
+    for (const ReceivedMessage& m : receiver.Messages()) {
+        if (m.endReason == "STOP") readout = m.snDb;
+    }
+    return readout;
+}
+
+// The audio frequencies of the lowest and highest tone of the transmitted signal, before any offset.
+std::pair<double, double> SignalBandHz(int mode) {
+    const ModeRecord& r = StandardModeTables()[TxModeOf(mode)];
+    const double spacing = r.ToneSpacingFactor * r.SymbolRate / 2.0;
+    return {r.BaseToneHz, r.BaseToneHz + (r.SubBandCount * 16 - 1) * spacing};
+}
+
 // Runs jobs on all threads.
 template <typename Job>
 void RunParallel(std::vector<Job>& jobs, int threads) {
@@ -275,6 +332,132 @@ std::vector<TickSpeed> MeasureTicks(const Options& o) {
     }
     RunParallel(jobs, o.threads);
     return results;
+}
+
+struct ModeReadings {
+    std::vector<std::vector<double>> readings;  // per level, per draw
+    std::vector<double> plain;                  // per draw, at the carrier check's S/N
+    std::vector<std::vector<double>> carried;   // per side and distance (below first), per draw
+};
+
+void PrintReadings(const Options& o, const std::vector<ModeReadings>& all);
+void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all);
+
+// The S/N read-out against the true S/N over many noise draws, per mode: its median, lowest and highest
+// reading and their spread, which is what one message can tell the other station; then the shift of the
+// reading by a steady carrier some way outside the signal's band, each draw against itself without it.
+void ReportReadings(const Options& o) {
+    const size_t levels = o.readingPoints.size();
+    const size_t distances = o.carrierDistancesHz.size();
+    std::vector<ModeReadings> all(o.modes.size());
+    std::vector<std::function<void()>> jobs;
+    for (size_t i = 0; i < o.modes.size(); ++i) {
+        const int mode = o.modes[i];
+        ModeReadings& r = all[i];
+        r.readings.assign(levels, std::vector<double>(static_cast<size_t>(o.readingDraws), NAN));
+        r.plain.assign(static_cast<size_t>(o.carrierDraws), NAN);
+        r.carried.assign(2 * distances, std::vector<double>(static_cast<size_t>(o.carrierDraws), NAN));
+        const uint64_t modeSeed =
+            o.seed * 1000003ULL + static_cast<uint64_t>(mode) * 100003ULL + 700000001ULL;
+        for (size_t l = 0; l < levels; ++l) {
+            for (int d = 0; d < o.readingDraws; ++d) {
+                const double snr = o.readingPoints[l];
+                const uint64_t seed = modeSeed + static_cast<uint64_t>((snr + 100) * 1009) + d;
+                jobs.push_back([&, mode, l, d, snr, seed] {
+                    r.readings[l][static_cast<size_t>(d)] = ReadSn(mode, o.afc, snr, seed, {});
+                });
+            }
+        }
+        const auto [lowHz, highHz] = SignalBandHz(mode);
+        for (int d = 0; d < o.carrierDraws; ++d) {
+            const uint64_t seed = modeSeed + 500000ULL + d;
+            jobs.push_back([&, mode, d, seed] {
+                r.plain[static_cast<size_t>(d)] = ReadSn(mode, o.afc, o.carrierSnr, seed, {});
+            });
+            for (size_t k = 0; k < 2 * distances; ++k) {
+                const double distance = o.carrierDistancesHz[k % distances];
+                const double hz = k < distances ? lowHz - distance : highHz + distance;
+                jobs.push_back([&, mode, d, seed, k, hz] {
+                    r.carried[k][static_cast<size_t>(d)] =
+                        ReadSn(mode, o.afc, o.carrierSnr, seed, {hz, o.carrierBelowSignalDb});
+                });
+            }
+        }
+    }
+    RunParallel(jobs, o.threads);
+    if (o.readingDraws > 0) PrintReadings(o, all);
+    if (o.carrierDraws > 0) PrintCarrierShifts(o, all);
+}
+
+void PrintReadings(const Options& o, const std::vector<ModeReadings>& all) {
+    const size_t levels = o.readingPoints.size();
+    std::cout << "\nS/N read-out over " << o.readingDraws
+              << " noise draws (dB in 2500 Hz; n = messages that ended with their end pattern)\n"
+              << "  mode   true S/N    n   median      min      max   spread\n";
+    double worstSpread[2] = {0, 0};  // below +10 dB, from +10 dB up
+    for (size_t i = 0; i < o.modes.size(); ++i) {
+        for (size_t l = 0; l < levels; ++l) {
+            std::vector<double> got;
+            for (double v : all[i].readings[l])
+                if (!std::isnan(v)) got.push_back(v);
+            std::cout << "  M" << std::left << std::setw(4) << o.modes[i] << std::right << std::fixed
+                      << std::setprecision(0) << std::showpos << std::setw(8) << o.readingPoints[l]
+                      << std::noshowpos << std::setw(6) << got.size();
+            if (!got.empty()) {
+                const auto [lo, hi] = std::minmax_element(got.begin(), got.end());
+                std::cout << std::setprecision(1) << std::setw(9) << Quantile(got, 0.5) << std::setw(9) << *lo
+                          << std::setw(9) << *hi << std::setw(9) << *hi - *lo;
+                double& worst = worstSpread[o.readingPoints[l] >= 10 ? 1 : 0];
+                worst = std::max(worst, *hi - *lo);
+            }
+            std::cout << '\n';
+        }
+    }
+    std::cout << std::fixed << std::setprecision(1) << "  largest spread: " << worstSpread[1]
+              << " dB from +10 dB up, " << worstSpread[0] << " dB below\n";
+}
+
+void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all) {
+    const size_t distances = o.carrierDistancesHz.size();
+    std::cout << "\nS/N read-out shift by a steady carrier " << std::setprecision(0) << o.carrierBelowSignalDb
+              << " dB below a signal at " << std::showpos << o.carrierSnr << std::noshowpos
+              << " dB, outside its band (median over " << o.carrierDraws
+              << " draws, each against itself without the carrier; worst = largest single shift;"
+                 " lost = draws that did not end)\n"
+              << "  mode  side  ";
+    for (double distance : o.carrierDistancesHz)
+        std::cout << std::setw(7) << std::setprecision(0) << distance << " Hz";
+    std::cout << "    worst   lost\n";
+    double worstShift = 0;
+    for (size_t i = 0; i < o.modes.size(); ++i) {
+        for (int side = 0; side < 2; ++side) {
+            std::cout << "  M" << std::left << std::setw(4) << o.modes[i] << std::setw(6)
+                      << (side == 0 ? "below" : "above") << std::right;
+            double worst = 0;
+            int lost = 0;
+            for (size_t k = 0; k < distances; ++k) {
+                std::vector<double> shifts;
+                for (int d = 0; d < o.carrierDraws; ++d) {
+                    const double plain = all[i].plain[static_cast<size_t>(d)];
+                    const double carried =
+                        all[i].carried[static_cast<size_t>(side) * distances + k][static_cast<size_t>(d)];
+                    if (std::isnan(carried)) ++lost;
+                    if (std::isnan(plain) || std::isnan(carried)) continue;
+                    shifts.push_back(carried - plain);
+                    worst = std::max(worst, std::fabs(carried - plain));
+                }
+                if (shifts.empty()) {
+                    std::cout << std::setw(10) << "-";
+                } else {
+                    std::cout << std::showpos << std::setprecision(1) << std::setw(10)
+                              << Quantile(shifts, 0.5) << std::noshowpos;
+                }
+            }
+            worstShift = std::max(worstShift, worst);
+            std::cout << std::setprecision(1) << std::setw(9) << worst << std::setw(7) << lost << '\n';
+        }
+    }
+    std::cout << "  largest shift: " << std::setprecision(1) << worstShift << " dB\n" << std::flush;
 }
 
 // Two charts over one S/N axis: the share of messages decoded exactly, and the S/N read-out's error
@@ -426,8 +609,11 @@ int DecodeWav(const std::string& path, int mode, Afc afc) {
 void Usage() {
     std::cerr << "usage: muv_bench [--quick] [--modes 1,2,...] [--messages N] [--noise-minutes M]\n"
                  "                 [--above DB] [--below DB] [--afc narrow|wide] [--threads T] [--out DIR]\n"
-                 "                 [--seed S]\n"
+                 "                 [--seed S] [--sn-draws N] [--carrier-draws N] [--sn-only]\n"
                  "  --above, --below: the S/N sweep's ends in dB relative to the mode's threshold\n"
+                 "  --sn-draws, --carrier-draws: noise draws for the S/N read-out's spread and for its\n"
+                 "         shift by a carrier beside the signal (0 leaves that part out); --sn-only runs\n"
+                 "         just these\n"
                  "  --afc: the receive option's AFC range (narrow unless told); in EME the mode is the\n"
                  "         choice, 7 narrow and 8 wide\n"
                  "       muv_bench --decode FILE.wav --mode N [--afc narrow|wide]\n";
@@ -470,6 +656,12 @@ int main(int argc, char** argv) {
                 decodeMode = std::atoi(value().c_str());
             } else if (a == "--afc") {
                 o.afc = ParseAfc(value());
+            } else if (a == "--sn-draws") {
+                o.readingDraws = std::max(0, std::atoi(value().c_str()));
+            } else if (a == "--carrier-draws") {
+                o.carrierDraws = std::max(0, std::atoi(value().c_str()));
+            } else if (a == "--sn-only") {
+                o.readingsOnly = true;
             } else {
                 Usage();
                 return 2;
@@ -499,6 +691,15 @@ int main(int argc, char** argv) {
         o.above = 30;  // one batch of clean points
         o.below = 28;
         o.strongPoints = {20};
+        o.readingPoints = {20};
+        o.readingDraws = 2;
+        o.carrierDistancesHz = {25};
+        o.carrierDraws = 1;
+    }
+    // The read-outs alone write no files.
+    if (o.readingsOnly) {
+        ReportReadings(o);
+        return 0;
     }
     std::string outError;
     if (!PrepareOutputFolder(o.out, outError)) {
@@ -582,6 +783,8 @@ int main(int argc, char** argv) {
                   << DescribeCrossing(result.sn90) << "\n"
                   << std::flush;
     }
+
+    if (o.readingDraws > 0 || o.carrierDraws > 0) ReportReadings(o);
 
     const std::vector<TickSpeed> ticks = MeasureTicks(o);
     std::cout << "\nReceive tick (all its modes searching)   audio s per CPU s   false locks per hour\n";

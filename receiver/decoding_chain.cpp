@@ -21,16 +21,22 @@ constexpr int kColumnsPerSymbol = 8;
 constexpr int kMaxRankWindow = 512;
 constexpr int kTrapNumber = 25;
 
-// The noise of a symbol is measured this many bins beyond the nearest tone of its sub-band: eight times
-// the symbol rate, since a bin is half of it.
+// A tone counts as noise in a symbol when it lies at least this many bins from the symbol's strongest
+// tone: eight times the symbol rate, since a bin is half of it.
 constexpr int kNoiseGuardBins = 16;
 // The sin^4 window over the symbol, as a convolution of the spectrum (its bins are half the symbol
 // rate apart, so the window's cosines reach 2 and 4 bins): 3/8, -1/4 at +-2, 1/16 at +-4. Its noise
-// power gain is 35/128 of the unwindowed sum's, so its noise magnitudes are scaled by sqrt(128/35).
+// power gain is 35/128 of the unwindowed sum's, so its noise powers are scaled by 128/35.
 constexpr float kWindowCentre = 0.375f;
 constexpr float kWindowNear = -0.25f;
 constexpr float kWindowFar = 0.0625f;
-const float kWindowNoiseScale = std::sqrt(128.0f / 35.0f);
+constexpr double kWindowNoisePowerScale = 128.0 / 35.0;
+// The readings were once a mean of per-symbol ratios over one noise bin each. Such ratios average
+// 1/|noise|, which for noise of a given power is sqrt(pi) (+5.0 dB) times 1/rms, and one message's mean
+// of them read, more often than not, a little below that. This factor (+4.75 dB) puts the ratio of
+// averages, measured against the rms noise, on that scale, so that a typical reading stays where it was
+// in every mode and at every S/N; only the scatter from message to message is gone.
+constexpr float kSnCalibration = 1.728f;
 
 struct ToneChoice {
     int bin;
@@ -108,6 +114,10 @@ void Receiver::StartFrame() {
 
     SnCount = 0;
     SnSum = 0;
+    toneNoiseSum_.fill(0);
+    toneNoiseCount_.fill(0);
+    snSignalSum_ = 0;
+    snSignalCount_ = 0;
     ViterbiErrorSum = 0;
     ViterbiErrorSamples = 0;
     RxLevelCount = 0;
@@ -190,7 +200,7 @@ bool Receiver::DecodeSymbol(int& step, int16_t base, int16_t strongestBin, float
 
     int16_t column = 0;
     SymbolToBits(s.InterleavePhase, 0, s.FrameSymbolCount, baseBin, column, 1);
-    const float snRatio = SymbolSnRatio(base, strongestMagnitude);
+    const float snRatio = SymbolSnRatio(base, strongestBin, strongestMagnitude);
     step = 8;
 
     std::array<uint8_t, 3> bits{};
@@ -201,7 +211,7 @@ bool Receiver::DecodeSymbol(int& step, int16_t base, int16_t strongestBin, float
     AverageSn(snRatio, 0);
     if (locked) {
         SnCount += 1;
-        SnSum += snRatio;
+        SnSum = static_cast<float>(SnCount) * MessageSnRatio();
     }
 
     if (s.FrameSymbolCount == 3 && locked) {
@@ -322,46 +332,78 @@ uint8_t Receiver::SymbolToBits(uint8_t phase, uint8_t viterbiSymbol, uint8_t fra
     return 0;
 }
 
-// The symbol's noise comes from the complex spectrum of the newest column, which the stage has just
-// formed, under a sin^4 window. The columns are an eighth of a symbol apart, so unless the signal started
-// on that grid every column's FFT holds a symbol boundary, and without a window the cut spreads a share
-// of the tone, of the order of the misalignment (up to -24 dB), over every bin near it: a strong signal's
-// noise bin then held its own leakage, and its reading was set by where it started rather than by its
-// S/N. The window falls to the fourth power of the distance at its ends, where any boundary lies, and
-// answers below -80 dB eight times the symbol rate away from a tone, so the bin holds noise alone up to
-// S/N far beyond any on the air. It is still one bin, on the scale of the unwindowed magnitudes, so in
-// noise it reads as the unwindowed bin did and weak signals keep their readings. The bin lies beyond the
-// symbol's sub-band, towards the middle of the signal where there are several sub-bands (in one that is
-// idle in this column), so that the noise is taken within the signal's own band; being computed from the
-// whole spectrum, it is there wherever the frame sits in the search window.
-float Receiver::SymbolSnRatio(int16_t base, float strongestMagnitude) const {
+// The noise is measured at the signal's own tones, in every symbol at those that lie far enough from its
+// strongest tone, and averaged over the frame tone by tone; the frame's noise is the median of those
+// averages. A steady carrier beside the signal or within its band thus raises a few tones' averages and
+// leaves the median alone, while noise, the same at every tone, sets all of them. Each average holds
+// many symbols, so the median is as steady as a mean; the message's S/N is then its mean tone magnitude
+// over that noise, a ratio of averages, where a mean of per-symbol ratios let a symbol whose noise
+// happened to be near zero pull the whole message up.
+//
+// The magnitudes come from the complex spectrum of the newest column, which the stage has just formed,
+// under a sin^4 window. The columns are an eighth of a symbol apart, so unless the signal started on that
+// grid every column's FFT holds a symbol boundary, and without a window the cut spreads a share of the
+// tone, of the order of the misalignment (up to -24 dB), over every bin near it: a strong signal's noise
+// then held its own leakage, and its reading was set by where it started rather than by its S/N. The
+// window falls to the fourth power of the distance at its ends, where any boundary lies, and answers below
+// -85 dB eight times the symbol rate away from a tone, so a tone that far from the symbol's holds noise
+// alone up to S/N far beyond any on the air. Scaled to the unwindowed magnitudes, the noise reads as an
+// unwindowed bin does, so the readings keep their scale.
+float Receiver::SymbolSnRatio(int16_t base, int16_t strongestBin, float strongestMagnitude) {
     if (toneWorkMode_ != RxModeIndex || toneWorkColumn_ != CurrentSymbolColumn) return 0;
     const ModeRecord& m = RxMode();
     const int sp = m.ToneSpacingFactor;
     const int n = m.FftLength;
-    if (n > static_cast<int>(toneWork_.size())) return 0;
+    if (n > static_cast<int>(toneWork_.size()) || sp < 1) return 0;
     // A symbol that reaches into digital silence (a recording's end, a sound card that delivers none)
     // holds less noise than its length, and the window, which weighs the middle, sees less still: no
-    // measure, as a silent bin gives none.
+    // measure, as a silent tone gives none.
     const int half = n / 2;
     const int ring = RxModeIndex == 7 ? half : static_cast<int>(RxSampleRing.size());
     const ComplexSample silence(0.0f, 0.0f);
     if (RxSampleRing[static_cast<size_t>(RxRingIndex % ring)] == silence ||
         RxSampleRing[static_cast<size_t>((RxRingIndex + half - 1) % ring)] == silence)
         return 0;
-    // The sub-band, rounded: this symbol's frequency step may have moved FrameBaseBin since base was taken.
-    const int subBand = (base - FrameBaseBin + 8 * sp) / (16 * sp) + 1;
-    const bool above = m.SubBandCount > 1 && 2 * subBand <= m.SubBandCount;
-    int bin = above ? base + 15 * sp + kNoiseGuardBins : base - kNoiseGuardBins;
-    // Inside the spectrum, whichever side that takes.
-    if (bin - 4 < 0) bin = base + 15 * sp + kNoiseGuardBins;
-    if (bin + 4 >= n) bin = base - kNoiseGuardBins;
-    if (bin - 4 < 0 || bin + 4 >= n) return 0;
-    const ComplexSample* x = toneWork_.data() + bin;
-    const ComplexSample windowed =
-        kWindowCentre * x[0] + kWindowNear * (x[-2] + x[2]) + kWindowFar * (x[-4] + x[4]);
-    const float noise = 16 * kWindowNoiseScale * std::abs(windowed);
-    return noise == 0 ? 0 : strongestMagnitude / noise;
+    // Tone 0 of the first sub-band, rounded from the symbol's: this symbol's frequency step may have moved
+    // FrameBaseBin since base was taken, and the spectrum is where base was.
+    const int subBandWidth = 16 * sp;
+    const int first = base - subBandWidth * ((base - FrameBaseBin + subBandWidth / 2) / subBandWidth);
+    const int tones = std::min(16 * static_cast<int>(m.SubBandCount), kMaxSignalTones);
+    for (int t = 0; t < tones; ++t) {
+        const int bin = first + t * sp;
+        if (std::abs(bin - strongestBin) < kNoiseGuardBins || bin - 4 < 0 || bin + 4 >= n) continue;
+        const ComplexSample* x = toneWork_.data() + bin;
+        const ComplexSample windowed =
+            kWindowCentre * x[0] + kWindowNear * (x[-2] + x[2]) + kWindowFar * (x[-4] + x[4]);
+        toneNoiseSum_[static_cast<size_t>(t)] += std::norm(windowed) * kWindowNoisePowerScale;
+        toneNoiseCount_[static_cast<size_t>(t)] += 1;
+    }
+    snSignalSum_ += strongestMagnitude;
+    snSignalCount_ += 1;
+    const float noise = MessageNoise();
+    return noise == 0 ? 0 : kSnCalibration * strongestMagnitude / (16 * noise);
+}
+
+float Receiver::MessageNoise() const {
+    std::array<double, kMaxSignalTones> means;
+    int count = 0;
+    for (int t = 0; t < kMaxSignalTones; ++t) {
+        if (toneNoiseCount_[static_cast<size_t>(t)] > 0)
+            means[static_cast<size_t>(count++)] =
+                toneNoiseSum_[static_cast<size_t>(t)] / toneNoiseCount_[static_cast<size_t>(t)];
+    }
+    if (count == 0) return 0;
+    const auto middle = means.begin() + count / 2;
+    std::nth_element(means.begin(), middle, means.begin() + count);
+    double median = *middle;
+    if (count % 2 == 0) median = (median + *std::max_element(means.begin(), middle)) / 2;
+    return static_cast<float>(std::sqrt(median));
+}
+
+float Receiver::MessageSnRatio() const {
+    const float noise = MessageNoise();
+    if (noise == 0 || snSignalCount_ == 0) return 0;
+    return kSnCalibration * static_cast<float>(snSignalSum_ / snSignalCount_) / (16 * noise);
 }
 
 void Receiver::EstimateTiming() {

@@ -137,9 +137,14 @@ public:
     // operation 1 measures (the de-interleaved column out), operation 2 checks (returns SymbolErrorCount).
     uint8_t SymbolToBits(uint8_t phase, uint8_t viterbiSymbol, uint8_t frameSymbolCount, int16_t baseBin,
                          int16_t& column, uint8_t operation);
-    // The S/N ratio of the symbol sampled in the newest column: its strongest tone's magnitude over
-    // sixteen times the noise beside its sub-band (base: bin of tone 0 of that sub-band).
-    float SymbolSnRatio(int16_t base, float strongestMagnitude) const;
+    // Measures the noise at the signal's idle tones in the newest column and adds the symbol to the
+    // message's S/N; returns the symbol's S/N ratio: its strongest tone's magnitude over sixteen times
+    // the message's noise (base: bin of tone 0 of the symbol's sub-band).
+    float SymbolSnRatio(int16_t base, int16_t strongestBin, float strongestMagnitude);
+    // The message's S/N ratio so far: its mean strongest-tone magnitude over sixteen times its noise.
+    float MessageSnRatio() const;
+    // The message's noise magnitude in one bin so far (0 before any measure).
+    float MessageNoise() const;
     int16_t FindToneWindow(int16_t bin, uint8_t flag);
 
     // --- end pattern, frequency offset and S/N ---
@@ -196,7 +201,7 @@ public:
     uint8_t LockSyncMatchesAtLock = 0;  // the copy that the message's end reports
     uint8_t ViterbiMetric = 0;
     int16_t CurrentSymbolColumn = 1;
-    // message statistics, cleared at frame start
+    // message statistics, cleared at frame start; SnSum holds SnCount times the message's S/N ratio
     int32_t SnCount = 0;
     float SnSum = 0;
     int32_t ViterbiErrorSamples = 0;
@@ -246,6 +251,13 @@ private:
     bool beaconOn_ = false;                // imgONBeacon shown
     bool feedWaterfall_ = false;           // imgONWaterFall shown and not EME
     bool wideMarkers_ = false;             // imgAFC200 shown
+    // The frame's S/N: per tone of the signal (16 per sub-band), the noise power summed over the symbols
+    // in which it was idle and their count; the strongest tones' magnitudes summed and their count.
+    static constexpr int kMaxSignalTones = 256;
+    std::array<double, kMaxSignalTones> toneNoiseSum_{};
+    std::array<int32_t, kMaxSignalTones> toneNoiseCount_{};
+    double snSignalSum_ = 0;
+    int32_t snSignalCount_ = 0;
 
     // --- private helpers of frame acquisition ---
     // Takes the lock on a candidate bin of the mode, advancing step through AcquireFrame's trap steps.

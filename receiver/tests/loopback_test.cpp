@@ -126,17 +126,35 @@ TEST(LoopbackStream, NoiseAloneGivesNoLockAndNoText) {
     }
 }
 
+// A steady carrier added to the received audio at an audio frequency, so many dB below the signal.
+struct Carrier {
+    double hz = NAN;  // NAN: none
+    double belowSignalDb = 10;
+};
+
 // The S/N read-out of one transmission in white noise, received with the settings given, the signal
-// starting leadSamples into the noise.
+// starting leadSamples into the noise, with a steady carrier beside it when one is given.
 float SnReadout(int mode, OfflineReceiverSettings settings, const std::string& text, double snrDb,
-                double offsetHz, int leadSamples, uint64_t seed) {
+                double offsetHz, int leadSamples, uint64_t seed, const Carrier& carrier = {}) {
     std::mt19937_64 rng(seed);
     ChannelSpec channel;
     channel.snrDb2500 = snrDb;
     channel.frequencyOffsetHz = offsetHz;
     channel.leadSamples = leadSamples;
+    std::vector<int16_t> audio = MakeChannel(TransmitToSamples(mode, text), channel, rng);
+    if (!std::isnan(carrier.hz)) {
+        // The channel's signal power: its noise power in 2500 Hz times the S/N.
+        const double signalPower =
+            channel.noiseRms * channel.noiseRms * 2500 / 24000 * std::pow(10, snrDb / 10);
+        const double amplitude = std::sqrt(2 * signalPower * std::pow(10, -carrier.belowSignalDb / 10));
+        for (size_t n = 0; n < audio.size(); ++n) {
+            const double v =
+                audio[n] + amplitude * std::cos(2 * M_PI * carrier.hz * static_cast<double>(n) / 48000);
+            audio[n] = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+        }
+    }
     OfflineReceiver receiver(settings);
-    receiver.Decode(MakeChannel(TransmitToSamples(mode, text), channel, rng));
+    receiver.Decode(audio);
     if (receiver.Messages().size() != 1 || receiver.Messages()[0].endReason != "STOP") return NAN;
     return receiver.Messages()[0].snDb;
 }
@@ -178,6 +196,39 @@ TEST(LoopbackSn, SignalAtTheLowEdgeOfTheWideWindowReadsItsSn) {
             const float edge = SnReadout(e.mode, wide, text, snr, e.offsetHz, 24000, 43);
             EXPECT_NEAR(edge, centre, 3) << "M" << e.mode << " at " << e.offsetHz << " Hz, " << snr << " dB";
         }
+    }
+}
+
+// One message's read-out is what the other station is told and what spots and reports carry: the same
+// signal in another stretch of noise must read the same, and a steady carrier beside the signal (a
+// neighbour's carrier, a birdie), which leaves the text intact, must not change it.
+TEST(LoopbackSn, ReadoutHoldsOverNoiseDrawsAndBesideACarrier) {
+    for (int mode : {1, 9}) {
+        const std::string text =
+            StandardModeTables()[mode].CharsetKind == 2 ? "CQ DE EA1ABC K" : "cq de ea1abc k";
+        const OffsetRange range = SearchableOffsets(mode);
+        float lowest = 1e9f, highest = -1e9f;
+        for (uint64_t seed = 60; seed < 68; ++seed) {
+            std::mt19937_64 rng(seed);
+            const double offset = std::uniform_real_distribution<double>(range.low, range.high)(rng);
+            const float sn =
+                SnReadout(mode, SettingsForMode(mode), text, 20, offset, 24000 + 97 * (seed % 7), rng());
+            ASSERT_FALSE(std::isnan(sn)) << "M" << mode << " seed " << seed;
+            lowest = std::min(lowest, sn);
+            highest = std::max(highest, sn);
+        }
+        EXPECT_LE(highest - lowest, 3) << "M" << mode;
+    }
+    // One sub-band, a carrier 10 dB below the signal from 10 to 80 Hz below and above its tones.
+    const ModeRecord& r = StandardModeTables()[9];
+    const double low = ToneFrequencyHz(r, 1, 0);
+    const double high = ToneFrequencyHz(r, r.SubBandCount, 15);
+    const float clear = SnReadout(9, SettingsForMode(9), "CQ DE EA1ABC K", 10, 0, 24000, 71);
+    ASSERT_FALSE(std::isnan(clear));
+    for (double hz :
+         {low - 10, low - 30, low - 53.6, low - 80, high + 10, high + 30, high + 53.6, high + 80}) {
+        const float beside = SnReadout(9, SettingsForMode(9), "CQ DE EA1ABC K", 10, 0, 24000, 71, {hz, 10});
+        EXPECT_NEAR(beside, clear, 3) << "carrier at " << hz << " Hz";
     }
 }
 
