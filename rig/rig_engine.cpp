@@ -597,11 +597,14 @@ void Rig::SetSimplexMode(int32_t hz) {
 
 void Rig::SetTx(int32_t value) {
     if (value != PM_TX && value != PM_RX) return;
+    const bool keyedByProgram = MayBeKeyed();
     wantedTx_ = value;
     if (value == PM_RX) {
         SetKeyLost(false);
-        // A rig that refused the key is not on the air, unless it says it is.
-        if (pttRefused_ && tx_ != PM_TX) return;
+        // A rig that refused the key is not on the air, unless it says it is; nor is one that the program
+        // has not keyed (the release at the program's end, or after the tune tone refused): there is no
+        // release to owe it, which a rig that does not answer would never confirm.
+        if ((pttRefused_ || !keyedByProgram) && tx_ != PM_TX) return;
         BeginRelease();
         return;
     }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rig/keeper_mark.h"
 #include "rig/rigctld_options.h"
 
 extern char** environ;
@@ -128,6 +129,8 @@ std::string& RigServer::RigctldPath() {
 }
 
 RigServer::RigServer(QObject* parent) : QObject(parent) {
+    awaitEarlier_.setSingleShot(true);
+    connect(&awaitEarlier_, &QTimer::timeout, this, [this] { StartUnlessAnswered(); });
     restart_.setSingleShot(true);
     connect(&restart_, &QTimer::timeout, this, [this] { Launch(); });
     settled_.setSingleShot(true);
@@ -162,6 +165,21 @@ void RigServer::Start(const RigServerSetup& setup) {
 }
 
 void RigServer::StartUnlessAnswered() {
+    StopAwaitingEarlier();
+    // The rigctld at the port is one that an earlier MUV runs, still releasing the rig or stopping: it
+    // holds the port and the rig's serial port until its keeper ends, and then this MUV runs its own.
+    const int mark = ReachKeeperMark(setup_.port);
+    if (mark != -1) {
+        SetStatus(State::kStarting, "waiting for the previous rigctld to stop");
+        if (mark == kKeeperMarkBusy) {
+            awaitEarlier_.start(500);
+            return;
+        }
+        earlierMark_ = mark;
+        earlierNotifier_ = new QSocketNotifier(mark, QSocketNotifier::Read, this);
+        connect(earlierNotifier_, &QSocketNotifier::activated, this, [this] { StartUnlessAnswered(); });
+        return;
+    }
     QTcpSocket probe;
     probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(setup_.port));
     if (probe.waitForConnected(500)) {
@@ -216,6 +234,7 @@ void RigServer::StopGuard() {
 void RigServer::RigKeyed(bool keyed) {
     if (keyed == keyed_) return;
     keyed_ = keyed;
+    if (keeper_ >= 0) TellKeyed(lifeline_);  // a keeper that has gone is seen ending (OnEnded)
     if (guard_ < 0 || TellGuard()) return;
     // The guard has gone: another one takes its place, and is told.
     StopGuard();
@@ -223,8 +242,24 @@ void RigServer::RigKeyed(bool keyed) {
 }
 
 bool RigServer::TellGuard() {
+    return TellKeyed(guardLifeline_);
+}
+
+bool RigServer::TellKeyed(int lifeline) const {
     const char* line = keyed_ ? "1\n" : "0\n";
-    return send(guardLifeline_, line, 2, MSG_NOSIGNAL | MSG_DONTWAIT) == 2;
+    return send(lifeline, line, 2, MSG_NOSIGNAL | MSG_DONTWAIT) == 2;
+}
+
+void RigServer::StopAwaitingEarlier() {
+    awaitEarlier_.stop();
+    if (earlierNotifier_) {
+        // Perhaps from inside its own signal.
+        earlierNotifier_->setEnabled(false);
+        earlierNotifier_->deleteLater();
+        earlierNotifier_ = nullptr;
+    }
+    if (earlierMark_ >= 0) close(earlierMark_);
+    earlierMark_ = -1;
 }
 
 void RigServer::Launch() {
@@ -233,9 +268,11 @@ void RigServer::Launch() {
         SetStatus(State::kRefused, "rigctld not started: " + checked.refusal);
         return;
     }
+    // The keeper's standard input is a socket rather than a pipe, as the guard's is: a keeper that has
+    // gone cannot end MUV with SIGPIPE when it is told something.
     int input[2];
     int words[2];
-    if (pipe2(input, O_CLOEXEC) != 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
         SetStatus(State::kOff, std::string("rigctld cannot be started: ") + std::strerror(errno));
         return;
     }
@@ -260,6 +297,9 @@ void RigServer::Launch() {
     }
     keeper_ = pid;
     lifeline_ = input[1];
+    // Told at once whether the rig may be keyed: a keeper told that it is not stops rigctld at once when
+    // MUV lets go.
+    TellKeyed(lifeline_);
     lastWordsFd_ = words[0];
     fcntl(lastWordsFd_, F_SETFL, O_NONBLOCK);
     lastWords_.clear();
@@ -326,6 +366,7 @@ void RigServer::OnEnded() {
 }
 
 void RigServer::Stop() {
+    StopAwaitingEarlier();
     restart_.stop();
     settled_.stop();
     disconnect(awaitingLeaving_);

@@ -1,7 +1,9 @@
 // The CAT server of one rig, run by MUV itself: a rigctld on loopback, started through muv-rig-keeper,
 // which releases the rig's PTT and stops rigctld when MUV lets go of it or ends in any way, a kill
-// included. A rigctld that already answers at the rig's port is the operator's own: it is used as it is
-// and never started or stopped here, but guarded by muv-rig-keeper --guard, which releases the rig when
+// included (at once when MUV has told it that the rig is released). A rigctld that already answers at
+// the rig's port is the operator's own, unless a keeper holds the port's mark (an earlier MUV's rigctld,
+// still stopping: MUV runs its own once that keeper has ended). The operator's own is used as it is and
+// never started or stopped here, but guarded by muv-rig-keeper --guard, which releases the rig when
 // MUV ends in any way while it has the rig keyed through it.
 #pragma once
 
@@ -52,7 +54,8 @@ public:
     void Stop();
 
     // The rig's engine keys the rig through this server's rigctld (true, as the key goes out) or has had
-    // its release confirmed (false): the guard of the operator's own rigctld is told.
+    // its release confirmed (false): the keeper of MUV's rigctld, or the guard of the operator's own, is
+    // told.
     void RigKeyed(bool keyed);
 
     State GetState() const { return state_; }
@@ -71,6 +74,10 @@ private:
     void StopGuard();
     // Tells the guard whether the rig is keyed; false when the guard has gone.
     bool TellGuard();
+    // Tells the keeper or guard on the other end of the lifeline whether the rig is keyed; false when
+    // it has gone.
+    bool TellKeyed(int lifeline) const;
+    void StopAwaitingEarlier();
     void ReadLastWords();
     void OnEnded();
     void SetStatus(State state, std::string status);
@@ -85,6 +92,11 @@ private:
     QPointer<QObject> leaving_;
     int leavingPort_ = 0;
     QMetaObject::Connection awaitingLeaving_;
+    // A connection to the mark of an earlier MUV's keeper on the port, which hangs up when it has ended;
+    // the timer asks again when the mark is held but takes no connection.
+    int earlierMark_ = -1;
+    QSocketNotifier* earlierNotifier_ = nullptr;
+    QTimer awaitEarlier_;
     QSocketNotifier* lastWordsNotifier_ = nullptr;
     QSocketNotifier* endNotifier_ = nullptr;
     QTimer restart_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +47,31 @@ pid_t SpawnKeeper(std::vector<std::string> words, posix_spawn_file_actions_t& ac
     if (posix_spawn(&pid, keeper.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+// A serial device on which nobody answers, as a radio switched off: a pseudo-terminal whose other end is
+// never read.
+class DeafDevice {
+public:
+    DeafDevice() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) name_ = ptsname(master_);
+    }
+    ~DeafDevice() {
+        if (master_ >= 0) close(master_);
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    int master_ = -1;
+    std::string name_;
+};
+
+// Whether something listens on the loopback port.
+bool Listening(uint16_t port) {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(300);
 }
 
 class RigServerTest : public test::TempFolderTest {
@@ -153,6 +180,51 @@ TEST_F(RigServerTest, ANewSetupStartsItsRigctldOnceTheOldOneHasGone) {
         return server.GetState() == RigServer::State::kRunning && RigctldPtt(port_) == 0;
     })) << server.Status();
     EXPECT_FALSE(RigctldSetPtt(port_, true));
+}
+
+// MUV lets go of a rig that it never keyed and that does not answer (the radio switched off): its
+// rigctld stops at once, and with it the hold on the rig's serial port and on the rigctld port that MUV,
+// started again, would use, rather than after a minute of telling a silent rig to release.
+TEST_F(RigServerTest, ARigNeverKeyedIsLetGoOfAtOnceThoughItDoesNotAnswer) {
+    DeafDevice radio;
+    ASSERT_FALSE(radio.Name().empty());
+    RigServerSetup setup;
+    setup.model = 2014;  // a Kenwood on a serial line
+    setup.device = radio.Name();
+    setup.port = port_;
+    RigServer server;
+    server.Start(setup);
+    ASSERT_TRUE(Within(15000, [&] { return Listening(port_); })) << server.Status();
+    server.Stop();
+    EXPECT_TRUE(Within(4000, [&] { return !Listening(port_); }));
+}
+
+// MUV, started again, finds the rigctld of the MUV that ran before still at the rig's port (its keeper
+// still releasing the rig): that rigctld is MUV's, not the operator's. It is waited for, and then MUV
+// runs its own, which goes when MUV lets go.
+TEST_F(RigServerTest, AnEarlierMuvsRigctldIsWaitedForNotTakenForTheOperatorsOwn) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    const pid_t earlier =
+        SpawnKeeper({std::to_string(port_), rigctld_->Path(), "-m", "1", "-P", "RIG"}, actions);
+    close(pipeEnds[0]);
+    ASSERT_NE(earlier, -1);
+    ASSERT_TRUE(Within(10000, [&] { return RigctldPtt(port_) == 0; }));
+
+    RigServer server;
+    server.Start(DummyRig());
+    EXPECT_EQ(server.GetState(), RigServer::State::kStarting);
+    EXPECT_EQ(server.Status(), "waiting for the previous rigctld to stop");
+    close(pipeEnds[1]);  // the earlier MUV has ended: its keeper releases the rig and stops rigctld
+    EXPECT_TRUE(Within(10000, [&] { return waitpid(earlier, nullptr, WNOHANG) == earlier; }));
+    ASSERT_TRUE(Within(10000, [&] {
+        return server.GetState() == RigServer::State::kRunning && RigctldPtt(port_) == 0;
+    })) << server.Status();
+    server.Stop();
+    EXPECT_TRUE(Within(5000, [&] { return !Listening(port_); }));
 }
 
 // The program holding the keeper's pipe is killed with SIGKILL while the rig is keyed: no handler of
