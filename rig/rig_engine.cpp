@@ -225,6 +225,7 @@ void Rig::Poll() {
     if (wantedTx_ == PM_TX && keyLost_ && !keyFailedTold_ &&
         keyLostClock_.elapsed() >= engine_.KeyRestoreTimeout()) {
         keyFailedTold_ = true;
+        if (status_ == ST_ONLINE) SetStatus(ST_ONLINE, OnlineText());  // no longer keying it again
         Tell(&RigEngine::KeyingFailed);
     }
     if (link_ == Link::Down) {
@@ -682,7 +683,8 @@ std::string Rig::OnlineText() const {
         return "Rig refuses PTT (rigctld on " + where_ + " reports error " + std::to_string(pttRefusal_) +
                ")";
     if (keyLost_)
-        return "Rig online but not keyed (rigctld on " + where_ + " reports PTT off); keying it again";
+        return "Rig online but not keyed (rigctld on " + where_ + " reports PTT off); " +
+               (keyFailedTold_ ? "MUV has stopped keying it" : "keying it again");
     return "Rig online";
 }
 

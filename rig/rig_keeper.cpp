@@ -5,7 +5,9 @@
 //   muv-rig-keeper --guard HOST PORT
 //
 // The first form checks the arguments against rigctld's options (rig/rigctld_options.h) and starts
-// RIGCTLD with them and "-T 127.0.0.1 -t PORT", so that the rig is reached on loopback only. Once
+// RIGCTLD with them and "-T 127.0.0.1 -t PORT", so that the rig is reached on loopback only, and with
+// "-vv" unless they set how much rigctld says: then rigctld tells its errors (a serial device it cannot
+// open, a rig that does not answer) on its standard error, which is the keeper's. Once
 // rigctld listens, the keeper makes sure that none of its listening sockets is bound beyond loopback,
 // and stops it when one is. Its standard input is a pipe whose other end only MUV holds: when that end
 // closes, MUV has ended or no longer wants the rig, whether it closed the pipe itself or was killed
@@ -382,6 +384,7 @@ int Keep(int argc, char* argv[]) {
 
     std::vector<std::string> words = {argv[2]};
     words.insert(words.end(), arguments.begin(), arguments.end());
+    if (!checked.verbose) words.emplace_back("-vv");  // rigctld's errors, and no more
     for (const char* extra : {"-T", "127.0.0.1", "-t"})
         words.emplace_back(extra);
     words.push_back(std::to_string(port));

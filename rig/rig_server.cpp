@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/cp1252.h"
 #include "rig/keeper_mark.h"
 #include "rig/rigctld_options.h"
 
@@ -108,6 +109,27 @@ std::string BesideTheProgram(const char* name) {
 }
 
 }  // namespace
+
+bool RigctldSays::Take(std::string_view bytes) {
+    // rigctld's lines are short; the start of a longer one says enough.
+    constexpr size_t kLineBytes = 512;
+    const std::string before = first_;
+    for (const char c : bytes) {
+        if (c != '\n') {
+            if (line_.size() < kLineBytes) line_.push_back(c);
+            continue;
+        }
+        if (first_.empty() && line_.rfind("muv-rig-keeper:", 0) != 0) {
+            std::string text = OneLineText(DecodeText(line_));
+            if (Utf8Length(text) > kChars) text = Utf8Left(text, kChars);
+            const size_t start = text.find_first_not_of(' ');
+            first_ =
+                start == std::string::npos ? "" : text.substr(start, text.find_last_not_of(' ') + 1 - start);
+        }
+        line_.clear();
+    }
+    return first_ != before;
+}
 
 std::vector<std::string> RigctldArguments(const RigServerSetup& setup) {
     std::vector<std::string> args = {"-m", std::to_string(setup.model)};
@@ -303,6 +325,7 @@ void RigServer::Launch() {
     lastWordsFd_ = words[0];
     fcntl(lastWordsFd_, F_SETFL, O_NONBLOCK);
     lastWords_.clear();
+    says_ = RigctldSays();
     lastWordsNotifier_ = new QSocketNotifier(lastWordsFd_, QSocketNotifier::Read, this);
     connect(lastWordsNotifier_, &QSocketNotifier::activated, this, [this] { ReadLastWords(); });
     endFd_ = OpenPidFd(pid);
@@ -320,6 +343,8 @@ void RigServer::ReadLastWords() {
         const ssize_t got = read(lastWordsFd_, buffer, sizeof buffer);
         if (got > 0) {
             lastWords_.append(buffer, static_cast<size_t>(got));
+            if (says_.Take(std::string_view(buffer, static_cast<size_t>(got))) && StatusChange)
+                StatusChange();
             if (lastWords_.size() > kLastWordsBytes) lastWords_.erase(0, lastWords_.size() - kLastWordsBytes);
             continue;
         }

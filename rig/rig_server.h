@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace muv {
@@ -33,6 +34,24 @@ struct RigServerSetup {
 
 // rigctld's arguments for a rig (without the port and address, which the keeper adds).
 std::vector<std::string> RigctldArguments(const RigServerSetup& setup);
+
+// What rigctld says on its standard error, heard in whatever pieces it comes: outside text, kept as plain
+// text. The first line said since rigctld started or since its rig last answered, as one line of at most
+// kChars characters; lines of the keeper's own ("muv-rig-keeper: ...") are not rigctld's.
+class RigctldSays {
+public:
+    static constexpr size_t kChars = 160;
+
+    // True when the first line has changed.
+    bool Take(std::string_view bytes);
+    // The rig has answered: what was said before is past.
+    void Forget() { first_.clear(); }
+    const std::string& First() const { return first_; }
+
+private:
+    std::string line_;  // the line being heard, its start only when it is long
+    std::string first_;
+};
 
 class RigServer : public QObject {
 public:
@@ -61,6 +80,12 @@ public:
     State GetState() const { return state_; }
     // What the server is doing, for the rig's status text; empty while it runs as it should.
     const std::string& Status() const { return status_; }
+    // What MUV's rigctld has said since it started or since the rig last answered (its first line, which
+    // tells why the rig cannot be reached: a serial device it cannot open, a rig that does not answer);
+    // empty when it has said nothing. StatusChange tells when it changes.
+    const std::string& RigctldSaid() const { return says_.First(); }
+    // The rig has answered through this server's rigctld.
+    void RigAnswered() { says_.Forget(); }
     std::function<void()> StatusChange;
 
     // Where the keeper and rigctld are found (tests point them elsewhere).
@@ -105,6 +130,7 @@ private:
     State state_ = State::kOff;
     std::string status_;
     std::string lastWords_;
+    RigctldSays says_;
     // The guard of the operator's own rigctld, and the write end of its standard input.
     std::string guardHost_ = "127.0.0.1";
     pid_t guard_ = -1;

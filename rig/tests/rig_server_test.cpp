@@ -19,9 +19,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 
+#include "common/cp1252.h"
 #include "test_support/qt_app.h"
 #include "test_support/rigctld.h"
 #include "test_support/scratch_folder.h"
@@ -225,6 +228,39 @@ TEST_F(RigServerTest, AnEarlierMuvsRigctldIsWaitedForNotTakenForTheOperatorsOwn)
     })) << server.Status();
     server.Stop();
     EXPECT_TRUE(Within(5000, [&] { return !Listening(port_); }));
+}
+
+// What rigctld says is outside text, heard in pieces as they come: whatever the bytes, what is kept is
+// one line of plain UTF-8, of bounded length, without control characters; the keeper's own lines are not
+// rigctld's, and what was said before the rig answered is forgotten.
+TEST(RigctldSaysTest, AnyBytesGiveOneBoundedLineOfPlainText) {
+    RigctldSays says;
+    EXPECT_FALSE(
+        says.Take("muv-rig-keeper: rigctld ended with status 1\nserial_open: Unable to open /dev/tty"));
+    EXPECT_TRUE(says.Take("USB0 - No such file or directory\r\nport_open: status=-6\n"));
+    EXPECT_EQ(says.First(), "serial_open: Unable to open /dev/ttyUSB0 - No such file or directory\u21b5");
+    EXPECT_FALSE(says.Take("kenwood_open: no response from rig\n"));
+    says.Forget();
+    EXPECT_TRUE(says.Take("\xe9t\xe9\tgone \x1b[31m<b>red</b>\n"));
+    EXPECT_EQ(says.First(), "\u00e9t\u00e9 gone [31m<b>red</b>");
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        RigctldSays heard;
+        std::string bytes(random() % 3000, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() % 7 == 0 ? '\n' : random() % 256);
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t piece = std::min<size_t>(bytes.size() - at, 1 + random() % 600);
+            heard.Take(std::string_view(bytes).substr(at, piece));
+            at += piece;
+        }
+        const std::string& line = heard.First();
+        ASSERT_TRUE(IsValidUtf8(line));
+        ASSERT_LE(Utf8Length(line), RigctldSays::kChars);
+        for (const unsigned char c : line)
+            ASSERT_TRUE(c >= 0x20 && c != 0x7f) << round;
+    }
 }
 
 // The program holding the keeper's pipe is killed with SIGKILL while the rig is keyed: no handler of
