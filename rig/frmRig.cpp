@@ -482,7 +482,7 @@ void frmRig::ShowCatStatus() {
     const std::string& server = servers_[RigNumber == 2 ? 1 : 0]->Status();
     // Green only for a rig that answers and can be keyed, which the interface language words.
     const bool keyable = online && !currentRig_->RefusesPtt() && !currentRig_->KeyLost();
-    std::string status = online || server.empty() ? currentRig_->StatusStr() : server;
+    std::string status = online || server.empty() ? RigStatusText() : server;
     if (keyable && links_.texts && !links_.texts->TxtRigOnline.empty()) status = links_.texts->TxtRigOnline;
     SetLabel8(keyable ? kStatusGreen : kStatusRed, " " + status);
 }
@@ -578,6 +578,8 @@ void frmRig::txtRigctld_Change(int rigNumber) {
 // ------------------------------------------------------------------ engine events
 
 void frmRig::OmniRigEngine_StatusChange(int rigNumber) {
+    if (engine_ && (rigNumber == 1 ? engine_->Rig1() : engine_->Rig2()).Status() == ST_ONLINE)
+        servers_[rigNumber == 2 ? 1 : 0]->RigAnswered();
     if (rigNumber == RigNumber) ShowCatStatus();
 }
 
@@ -634,7 +636,7 @@ void frmRig::OmniRigEngine_KeyingFailed(int rigNumber) {
         CAT_PTT_RX();
         return;
     }
-    const std::string why = currentRig_->RefusesPtt() ? RefusalText() : currentRig_->StatusStr();
+    const std::string why = currentRig_->RefusesPtt() ? RefusalText() : RigStatusText();
     if (currentRig_->KeyTaken()) {
         links_.host.StopKeyLostTransmission();
         links_.boxes.Show("The transmission was stopped: " + currentRig_->RigType() +
@@ -647,6 +649,15 @@ void frmRig::OmniRigEngine_KeyingFailed(int rigNumber) {
             "CAT Error", BoxIcon::Critical);
     }
     links_.host.KeyingFailureTail();
+}
+
+std::string frmRig::RigStatusText() const {
+    std::string text = currentRig_->StatusStr();
+    const RigServer& server = *servers_[RigNumber == 2 ? 1 : 0];
+    if (currentRig_->Status() != ST_ONLINE && server.GetState() == RigServer::State::kRunning &&
+        !server.RigctldSaid().empty())
+        text += "; rigctld says: " + server.RigctldSaid();
+    return text;
 }
 
 std::string frmRig::RefusalText() const {
@@ -672,7 +683,7 @@ uint8_t frmRig::CAT_PTT_TX() {
     } else if (currentRig_ && currentRig_->RefusesPtt()) {
         text = RefusalText();
     } else {
-        text = currentRig_ ? currentRig_->StatusStr() : std::string();
+        text = currentRig_ ? RigStatusText() : std::string();
     }
     links_.boxes.Show(text, title, BoxIcon::Critical);
     links_.host.KeyingFailureTail();

@@ -178,6 +178,9 @@ private:
     void OmniRigEngine_KeyingFailed(int rigNumber);
     // A refusal's status text with what the operator can change.
     std::string RefusalText() const;
+    // The selected rig's status text, with what MUV's rigctld for it has said while the rig does not
+    // answer.
+    std::string RigStatusText() const;
     bool IsFt100D() const;
     Rig* OtherRig() const;
 

@@ -170,7 +170,7 @@ Rig::~Rig() {
 
 void Rig::SetEndpoint(const std::string& endpoint) {
     // A rig being moved to another rigctld is not left keyed on the old one.
-    if (releasePending_) ReleaseNow(kLastResortTimeoutMs);
+    if (ReleasePending()) ReleaseNow(kLastResortTimeoutMs);
     Drop();
     peerLength_ = 0;
     model_ = 0;
@@ -205,12 +205,9 @@ void Rig::Drop() {
     buffer_.clear();
     reply_.clear();
     replyBytes_ = unsolicitedBytes_ = 0;
-    checkPttAfterConnect_ = false;
-    pttRefused_ = false;
-    releaseTaken_ = false;
-    keyTakenOnLink_ = false;
+    linkKeying_ = LinkKeying();
     // A rig keyed by the program is not on the air while it cannot be reached.
-    if (wantedTx_ == PM_TX) SetKeyLost(true);
+    if (key_ == Key::kOn) ChangeKey(Key::kLost);
     replyTimer_->stop();
     socket_->abort();
     vfoMode_ = pttUnsupported_ = modeUnsupported_ = splitUnsupported_ = false;
@@ -221,23 +218,17 @@ void Rig::Drop() {
 
 void Rig::Poll() {
     if (!configured_) return;
-    if (releasePending_ && !releaseWarned_ && releaseClock_.elapsed() >= engine_.ReleaseConfirmTimeout()) {
-        releaseWarned_ = true;
-        Tell(&RigEngine::ReleaseUnconfirmed);
-    }
-    if (wantedTx_ == PM_TX && keyLost_ && !keyFailedTold_ &&
-        keyLostClock_.elapsed() >= engine_.KeyRestoreTimeout()) {
-        keyFailedTold_ = true;
-        Tell(&RigEngine::KeyingFailed);
-    }
+    if (key_ == Key::kReleasing && keyClock_.elapsed() >= engine_.ReleaseConfirmTimeout())
+        ChangeKey(Key::kReleaseOverdue);
+    if (key_ == Key::kLost && keyClock_.elapsed() >= engine_.KeyRestoreTimeout()) ChangeKey(Key::kFailed);
     if (link_ == Link::Down) {
         Connect();  // quietly: the status stays what the last failure said
         return;
     }
     if (link_ != Link::Ready) return;
     // A release the rig has not confirmed goes out again, once per poll, and so does a key the rig lost.
-    if (releasePending_ && !Queued(Kind::SetPtt)) SendRelease();
-    if (wantedTx_ == PM_TX && keyLost_ && !keyFailedTold_ && !Queued(Kind::SetPtt)) SendKey();
+    if (ReleasePending() && !Queued(Kind::SetPtt)) SendRelease();
+    if (key_ == Key::kLost && !Queued(Kind::SetPtt)) SendKey();
     for (const Request& r : queue_)
         if (r.poll) return;  // the last round is still going
     Enqueue({Kind::GetFreq, "f", "", true});
@@ -417,13 +408,13 @@ void Rig::HandleReply(const Request& request, int rprt) {
             link_ = Link::Ready;
             // A new connection first makes sure the rig is not left keyed: a release still owed goes
             // out, and a rig found keyed while the program is not transmitting is released.
-            checkPttAfterConnect_ = true;
-            if (releasePending_) {
+            linkKeying_.firstReading = true;
+            if (ReleasePending()) {
                 RecordEmergencyRelease();
                 SendRelease();
             }
             // A transmission still under way keys the rig again at once.
-            if (wantedTx_ == PM_TX && !keyFailedTold_) SendKey();
+            if (key_ == Key::kOn || key_ == Key::kLost) SendKey();
             Poll();
             break;
         }
@@ -444,7 +435,7 @@ void Rig::HandleReply(const Request& request, int rprt) {
                 pttUnsupported_ = true;
                 // A rig that cannot tell its PTT state is keyed as far as anyone can know once it took the
                 // key.
-                if (wantedTx_ == PM_TX && keyTakenOnLink_) SetKeyLost(false);
+                if (key_ == Key::kLost && linkKeying_.taken) ChangeKey(Key::kOn);
             }
             if (rprt != 0) break;
             const int ptt = ParseDigit(Value("PTT"), 3);
@@ -454,18 +445,18 @@ void Rig::HandleReply(const Request& request, int rprt) {
                 tx_ = tx;
                 params |= tx;
             }
-            if (tx == PM_RX && releasePending_ && releaseTaken_) ReleaseConfirmed();
-            if (checkPttAfterConnect_) {
-                checkPttAfterConnect_ = false;
-                if (tx == PM_TX && wantedTx_ != PM_TX && !releasePending_) BeginRelease();
+            if (tx == PM_RX && ReleasePending() && linkKeying_.taken) ReleaseConfirmed();
+            if (linkKeying_.firstReading) {
+                linkKeying_.firstReading = false;
+                if (tx == PM_TX && key_ == Key::kOff) ChangeKey(Key::kReleasing);
             }
             // While the program transmits, a reading after the key was taken says whether the rig is on
             // the air; one that says off brings the key out again.
-            if (wantedTx_ == PM_TX && keyTakenOnLink_) {
+            if ((key_ == Key::kOn || key_ == Key::kLost) && linkKeying_.taken) {
                 if (tx == PM_TX) {
-                    SetKeyLost(false);
-                } else if (!keyLost_) {
-                    SetKeyLost(true);
+                    ChangeKey(Key::kOn);
+                } else if (key_ == Key::kOn) {
+                    ChangeKey(Key::kLost);
                     if (!Queued(Kind::SetPtt)) SendKey();
                 }
             }
@@ -507,20 +498,21 @@ void Rig::HandleReply(const Request& request, int rprt) {
                     KeyRefused(rprt);
                     break;
                 }
-                keyTaken_ = keyTakenOnLink_ = true;
-                if (pttUnsupported_) SetKeyLost(false);
-                if (pttRefused_) {
-                    pttRefused_ = false;
+                keyTaken_ = true;
+                if (Keying()) linkKeying_.taken = true;
+                if (pttUnsupported_ && key_ == Key::kLost) ChangeKey(Key::kOn);
+                if (linkKeying_.refusal != 0) {
+                    linkKeying_.refusal = 0;
                     if (status_ == ST_ONLINE) SetStatus(ST_ONLINE, OnlineText());
                 }
                 break;
             }
-            if (!releasePending_) break;
+            if (!ReleasePending()) break;
             // Refused (a busy rig): the release is still owed, and goes out again at the next poll. A
             // refusal that says CAT cannot work the PTT leaves the reading to decide.
-            releaseTaken_ = rprt == 0 || CannotWorkPtt(rprt);
+            linkKeying_.taken = rprt == 0 || CannotWorkPtt(rprt);
             // A rig that cannot tell its PTT state confirms a release by taking the command.
-            if (releaseTaken_ && pttUnsupported_) ReleaseConfirmed();
+            if (linkKeying_.taken && pttUnsupported_) ReleaseConfirmed();
             break;
         case Kind::SetFreq:
         case Kind::SetMode:
@@ -600,44 +592,69 @@ void Rig::SetSimplexMode(int32_t hz) {
 
 void Rig::SetTx(int32_t value) {
     if (value != PM_TX && value != PM_RX) return;
-    wantedTx_ = value;
     if (value == PM_RX) {
-        SetKeyLost(false);
-        // A rig that refused the key is not on the air, unless it says it is.
-        if (pttRefused_ && tx_ != PM_TX) return;
-        BeginRelease();
+        // A rig that refused the key is not on the air, unless it says it is; nor is one that the program
+        // has not keyed (the release at the program's end, or after the tune tone refused): there is no
+        // release to owe it, which a rig that does not answer would never confirm. A release still owed
+        // stays owed.
+        if ((RefusesPtt() || !MayBeKeyed()) && tx_ != PM_TX) {
+            if (!ReleasePending()) ChangeKey(Key::kOff);
+            return;
+        }
+        ChangeKey(Key::kReleasing);
         return;
     }
-    releasePending_ = false;
     keyTaken_ = false;
-    keyFailedTold_ = false;
-    SetKeyLost(link_ == Link::Down);  // a rig that cannot be reached is keyed when it can be
+    ChangeKey(link_ == Link::Down ? Key::kLost
+                                  : Key::kOn);  // a rig that cannot be reached is keyed when it can be
     SendKey();
 }
 
 // The release of last resort is recorded as the key goes out (SendNext).
 void Rig::SendKey() {
     if (link_ == Link::Down || link_ == Link::Connecting) return;
-    keyTakenOnLink_ = false;
+    linkKeying_.taken = false;
     Enqueue({Kind::SetPtt, "T", "1", false});
     Enqueue({Kind::GetPtt, "t", "", false});
 }
 
-void Rig::SetKeyLost(bool lost) {
-    if (lost == keyLost_) return;
-    keyLost_ = lost;
-    if (lost) keyLostClock_.start();
-    if (status_ == ST_ONLINE) SetStatus(ST_ONLINE, OnlineText());
-    Tell(&RigEngine::KeyStateChange);
-}
-
-void Rig::BeginRelease() {
-    releasePending_ = true;
-    releaseTaken_ = false;  // a reading already asked for comes from before this release
-    releaseWarned_ = false;
-    releaseClock_.start();
-    RecordEmergencyRelease();
-    SendRelease();
+// The one place where the key state changes: entering a state starts what it asks for (the clock of a key
+// lost or of a release, the release's first sending), and the owner is told what changed for it.
+void Rig::ChangeKey(Key next) {
+    const Key before = key_;
+    const bool wasLost = KeyLost();
+    key_ = next;
+    switch (next) {
+        case Key::kOff:
+            // Nothing keyed by the program: the release of last resort, and the rigctld's keeper or guard,
+            // stand down.
+            if (before != Key::kOff) {
+                emergency::ClearCatRelease(number_);
+                if (engine_.KeyedChange) engine_.KeyedChange(number_, false);
+            }
+            break;
+        case Key::kLost:
+            if (!wasLost) keyClock_.start();
+            break;
+        case Key::kReleasing:
+            // Asked for anew even while one is owed: its clock starts again, and a reading already asked
+            // for comes from before it.
+            keyClock_.start();
+            linkKeying_.taken = false;
+            RecordEmergencyRelease();
+            SendRelease();
+            break;
+        case Key::kOn:
+        case Key::kFailed:
+        case Key::kReleaseOverdue:
+            break;
+    }
+    const bool lostChanged = KeyLost() != wasLost;
+    const bool failed = next == Key::kFailed && before != Key::kFailed;
+    if ((lostChanged || failed) && status_ == ST_ONLINE) SetStatus(ST_ONLINE, OnlineText());
+    if (lostChanged) Tell(&RigEngine::KeyStateChange);
+    if (failed) Tell(&RigEngine::KeyingFailed);
+    if (next == Key::kReleaseOverdue && before != Key::kReleaseOverdue) Tell(&RigEngine::ReleaseUnconfirmed);
 }
 
 // The release goes out on a link that can carry it; otherwise the next connection sends it.
@@ -648,28 +665,23 @@ void Rig::SendRelease() {
 }
 
 void Rig::ReleaseConfirmed() {
-    releasePending_ = false;
-    emergency::ClearCatRelease(number_);
-    if (engine_.KeyedChange) engine_.KeyedChange(number_, false);
+    ChangeKey(Key::kOff);
 }
 
 // rigctld answered the keying with an error: the rig did not go on the air. Nothing is owed to it then,
 // unless it reports PTT on all the same. A rig that was on the air in this transmission and refuses to be
 // keyed again has failed the transmission.
 void Rig::KeyRefused(int rprt) {
-    pttRefused_ = true;
-    pttRefusal_ = rprt;
-    if (keyTaken_ && wantedTx_ == PM_TX) {
-        if (status_ == ST_ONLINE) SetStatus(ST_ONLINE, OnlineText());
-        if (!keyFailedTold_) {
-            keyFailedTold_ = true;
-            Tell(&RigEngine::KeyingFailed);
-        }
+    linkKeying_.refusal = rprt;
+    if (keyTaken_ && Keying()) {
+        if (key_ != Key::kFailed)
+            ChangeKey(Key::kFailed);
+        else if (status_ == ST_ONLINE)
+            SetStatus(ST_ONLINE, OnlineText());
         return;
     }
-    wantedTx_ = PM_RX;
     if (tx_ == PM_TX) {
-        if (!releasePending_) BeginRelease();
+        if (!ReleasePending()) ChangeKey(Key::kReleasing);
     } else {
         ReleaseConfirmed();
     }
@@ -678,11 +690,12 @@ void Rig::KeyRefused(int rprt) {
 }
 
 std::string Rig::OnlineText() const {
-    if (pttRefused_)
-        return "Rig refuses PTT (rigctld on " + where_ + " reports error " + std::to_string(pttRefusal_) +
-               ")";
-    if (keyLost_)
-        return "Rig online but not keyed (rigctld on " + where_ + " reports PTT off); keying it again";
+    if (RefusesPtt())
+        return "Rig refuses PTT (rigctld on " + where_ + " reports error " +
+               std::to_string(linkKeying_.refusal) + ")";
+    if (KeyLost())
+        return "Rig online but not keyed (rigctld on " + where_ + " reports PTT off); " +
+               (key_ == Key::kFailed ? "MUV has stopped keying it" : "keying it again");
     return "Rig online";
 }
 

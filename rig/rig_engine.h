@@ -90,16 +90,17 @@ public:
     // rigctld cannot be reached.
     void SetTx(int32_t value);
     // A release asked for and not yet confirmed by the rig.
-    bool ReleasePending() const { return releasePending_; }
+    bool ReleasePending() const { return key_ == Key::kReleasing || key_ == Key::kReleaseOverdue; }
     // Keyed by the program, or released without confirmation.
-    bool MayBeKeyed() const { return releasePending_ || wantedTx_ == rigctl::PM_TX; }
+    bool MayBeKeyed() const { return key_ != Key::kOff; }
     // rigctld answered the last keying on this connection with an error: the rig was not keyed, and the
     // status text says so until a new connection.
-    bool RefusesPtt() const { return pttRefused_; }
+    bool RefusesPtt() const { return linkKeying_.refusal != 0; }
     // The program keys the rig, and the rig is not keyed now: its rigctld cannot be reached, or a PTT
     // reading asked after rigctld took the key says off (rigctld started again, the rig switched off and
-    // on). The key goes out again after every reconnection and every poll until the rig reports PTT on.
-    bool KeyLost() const { return keyLost_; }
+    // on). The key goes out again after every reconnection and every poll until the rig reports PTT on,
+    // or until the program gives up (KeyingFailed).
+    bool KeyLost() const { return key_ == Key::kLost || key_ == Key::kFailed; }
     // rigctld took a key of the transmission under way: the rig has been on the air.
     bool KeyTaken() const { return keyTaken_; }
     // Sends the release at once on a connection of its own, waiting at most timeoutMs for rigctld's
@@ -142,14 +143,14 @@ private:
     void OnReadyRead();
     void TakeLine(std::string line);
     void ScheduleRead();
-    void BeginRelease();
     void SendRelease();
     void SendKey();
-    void SetKeyLost(bool lost);
     // Delivers one of the engine's rig events for this rig.
     void Tell(std::function<void(int)> RigEngine::*event);
     void ReleaseConfirmed();
     void KeyRefused(int rprt);
+    // The program keys the rig: it is on the air, lost, or failed.
+    bool Keying() const { return key_ == Key::kOn || key_ == Key::kLost || key_ == Key::kFailed; }
     std::string OnlineText() const;
     void RecordEmergencyRelease();
     bool Queued(Kind kind) const;
@@ -183,25 +184,40 @@ private:
     bool vfoMode_ = false;  // rigctld started with -o wants a VFO in every rig command
     bool pttUnsupported_ = false, modeUnsupported_ = false, splitUnsupported_ = false;
 
-    // Keying: what the program last asked for, and a release that the rig has not confirmed yet.
-    int32_t wantedTx_ = 0;
-    bool releasePending_ = false;
-    // rigctld answered the last release sent on this connection with RPRT 0: only a PTT reading answered
-    // after that (the replies come in the order asked) can confirm the release.
-    bool releaseTaken_ = false;
-    bool releaseWarned_ = false;
-    QElapsedTimer releaseClock_;
-    // rigctld took a key of this transmission (RPRT 0), and did so on this connection since the key was
-    // last sent: only a PTT reading answered after that tells whether the rig is keyed.
+    // Whether the transmitter is keyed, as the program has it: what the program asked for and what the
+    // rig has told of it. Every change goes through ChangeKey, which does what each state asks for.
+    enum class Key {
+        // Not keyed by the program, and no release owed.
+        kOff,
+        // Keyed by the program, and on the air as far as the rig has told.
+        kOn,
+        // Keyed by the program, and not on the air: keyed again after every reconnection and poll.
+        kLost,
+        // Lost for longer than KeyRestoreTimeout, or refused after it had been on the air: the owner is
+        // told (KeyingFailed), and the rig is not keyed again.
+        kFailed,
+        // Released by the program and not yet confirmed: released again after every reconnection and poll.
+        kReleasing,
+        // So for longer than ReleaseConfirmTimeout: the owner is told (ReleaseUnconfirmed), and it goes on.
+        kReleaseOverdue,
+    };
+    void ChangeKey(Key next);
+    Key key_ = Key::kOff;
+    QElapsedTimer keyClock_;  // since the key was lost, or the release last asked for
+    // rigctld took a key of the transmission under way: the rig has been on the air.
     bool keyTaken_ = false;
-    bool keyTakenOnLink_ = false;
-    bool keyLost_ = false;
-    bool keyFailedTold_ = false;
-    QElapsedTimer keyLostClock_;
-    bool checkPttAfterConnect_ = false;  // the first PTT reading of a new connection
-    bool pttRefused_ = false;            // the last keying on this connection was refused
-    int pttRefusal_ = 0;                 // and rigctld's error for it
-    sockaddr_storage peer_{};            // the rigctld last connected to, for the release of last resort
+    // What this connection has told of the keying; a new connection knows nothing of it.
+    struct LinkKeying {
+        // rigctld took the last key or release sent on this connection (RPRT 0): only a PTT reading
+        // answered after that (the replies come in the order asked) tells where the rig stands.
+        bool taken = false;
+        // rigctld's error for the last key sent on this connection; 0 when it did not refuse it.
+        int refusal = 0;
+        // The first PTT reading of the connection is still to come.
+        bool firstReading = false;
+    };
+    LinkKeying linkKeying_;
+    sockaddr_storage peer_{};  // the rigctld last connected to, for the release of last resort
     socklen_t peerLength_ = 0;
     std::string releaseLine_ = "T 0\n";  // as that rigctld wants it (with a VFO when started with -o)
 

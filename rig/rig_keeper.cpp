@@ -5,12 +5,21 @@
 //   muv-rig-keeper --guard HOST PORT
 //
 // The first form checks the arguments against rigctld's options (rig/rigctld_options.h) and starts
-// RIGCTLD with them and "-T 127.0.0.1 -t PORT", so that the rig is reached on loopback only. Once
+// RIGCTLD with them and "-T 127.0.0.1 -t PORT", so that the rig is reached on loopback only, and with
+// "-vv" unless they set how much rigctld says: then rigctld tells its errors (a serial device it cannot
+// open, a rig that does not answer) on its standard error, which is the keeper's. Once
 // rigctld listens, the keeper makes sure that none of its listening sockets is bound beyond loopback,
 // and stops it when one is. Its standard input is a pipe whose other end only MUV holds: when that end
 // closes, MUV has ended or no longer wants the rig, whether it closed the pipe itself or was killed
-// outright. The keeper then tells rigctld "T 0" until rigctld has taken it and a reading of the PTT asked
-// after that answer says 0 (for a minute at most), and only then stops rigctld. SIGTERM asks for the same.
+// outright. MUV also tells the keeper on it, as it tells the guard below, whether the rig may be keyed:
+// "1" as it keys the rig, "0" once the rig has confirmed its release. When MUV's end closes, the keeper
+// tells rigctld "T 0" until rigctld has taken it and a reading of the PTT asked after that answer says 0
+// (for a minute at most), and then stops rigctld. When the last it heard is "0" it only reads the PTT
+// once, briefly (another program may have keyed the rig through this rigctld), and unless that says the
+// rig is keyed stops rigctld at once: a rig released, answering or not, is not held a minute longer, nor
+// its serial port and rigctld's port with it. SIGTERM asks for the same.
+// For its whole life the keeper holds the port's mark (rig/keeper_mark.h), by which a MUV started
+// meanwhile knows the rigctld at the port for one that a MUV runs, not the operator's own.
 //
 // The second form runs no rigctld: it guards the operator's own rigctld at HOST:PORT, which MUV uses as
 // it is. It holds a connection of its own to that rigctld, and reads lines from its standard input,
@@ -46,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "rig/keeper_mark.h"
 #include "rig/ptt_refusal.h"
 #include "rig/rigctld_options.h"
 
@@ -205,6 +215,15 @@ bool ReleasePtt(Target& target, std::unique_ptr<Link>& held, int milliseconds) {
     return false;
 }
 
+// Whether a reading of the PTT, asked once and briefly, says the rig is keyed: another program may have
+// keyed it through MUV's rigctld. A rig that does not answer in time is not taken as keyed.
+bool ReadsKeyed(const Target& target, int milliseconds) {
+    Link link(target.host, target.port, milliseconds);
+    std::string reading;
+    return link.Open() && link.Ask(target.commands.reading, reading, milliseconds) && reading.size() == 1 &&
+           reading[0] >= '1' && reading[0] <= '3';
+}
+
 void Stop(pid_t rigctld) {
     if (rigctldReaped) return;
     kill(rigctld, SIGTERM);
@@ -304,6 +323,33 @@ void LeaveSession() {
     sigaction(SIGTERM, &stop, nullptr);
 }
 
+// What MUV says on the keeper's or the guard's standard input, one line at a time: "1" as it keys the
+// rig, "0" once the rig has confirmed its release.
+class MuvsWord {
+public:
+    enum class Said { kNothing, kKeyed, kReleased };
+
+    // Reads what is there; false once MUV's end has closed (or cannot be read any more).
+    bool Read(int fd) {
+        char buffer[256];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return false;
+        if (got < 0) return true;
+        heard_.append(buffer, static_cast<size_t>(got));
+        for (size_t end; (end = heard_.find('\n')) != std::string::npos; heard_.erase(0, end + 1)) {
+            if (heard_.compare(0, end, "1") == 0) said_ = Said::kKeyed;
+            if (heard_.compare(0, end, "0") == 0) said_ = Said::kReleased;
+        }
+        if (heard_.size() > 64) heard_.clear();  // no line of MUV's is that long
+        return true;
+    }
+    Said Last() const { return said_; }
+
+private:
+    std::string heard_;
+    Said said_ = Said::kNothing;
+};
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: muv-rig-keeper PORT RIGCTLD [ARGUMENT...]\n"
@@ -333,9 +379,12 @@ int Keep(int argc, char* argv[]) {
         return kBadCommandLine;
     }
     LeaveSession();
+    const int mark = muv::HoldKeeperMark(port);  // held until the keeper ends, closed on rigctld's exec
+    (void)mark;
 
     std::vector<std::string> words = {argv[2]};
     words.insert(words.end(), arguments.begin(), arguments.end());
+    if (!checked.verbose) words.emplace_back("-vv");  // rigctld's errors, and no more
     for (const char* extra : {"-T", "127.0.0.1", "-t"})
         words.emplace_back(extra);
     words.push_back(std::to_string(port));
@@ -368,6 +417,7 @@ int Keep(int argc, char* argv[]) {
     // Until rigctld is seen listening on the port, where it listens is looked at often.
     bool listeningChecked = false;
     std::string beyond;
+    MuvsWord muv;
     for (;;) {
         int status = 0;
         if (waitpid(rigctld, &status, WNOHANG) == rigctld) {
@@ -387,15 +437,16 @@ int Keep(int argc, char* argv[]) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&p, 1, listeningChecked ? 200 : 50);
         if (ready > 0) {
-            char buffer[256];
-            const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;  // MUV's end closed
+            if (!muv.Read(STDIN_FILENO)) break;  // MUV's end closed
         } else if (ready < 0 && errno != EINTR) {
             break;
         }
     }
+    // A rig that MUV last said is released is not kept a minute longer (nor its serial port and the
+    // rigctld port with it) unless it reads as keyed at once.
+    const bool released = muv.Last() == MuvsWord::Said::kReleased && !ReadsKeyed(target, 1000);
     std::unique_ptr<Link> none;
-    if (!ReleasePtt(target, none, (beyond.empty() ? 60 : 5) * 1000))
+    if (!released && !ReleasePtt(target, none, (beyond.empty() ? 60 : 5) * 1000))
         std::fprintf(stderr, "muv-rig-keeper: rigctld on port %d did not confirm PTT off\n", port);
     Stop(rigctld);
     if (beyond.empty()) return 0;
@@ -419,8 +470,7 @@ int Guard(int argc, char* argv[]) {
     else
         held.reset();
 
-    bool keyed = false;
-    std::string heard;
+    MuvsWord muv;
     while (!stopAsked) {
         pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {held ? held->Fd() : -1, POLLIN, 0}};
         const int ready = poll(p, 2, 1000);
@@ -429,18 +479,9 @@ int Guard(int argc, char* argv[]) {
         // rigctld never speaks unasked: the connection held has ended.
         if (p[1].revents != 0) held.reset();
         if (p[0].revents == 0) continue;
-        char buffer[256];
-        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;  // MUV's end closed
-        if (got < 0) continue;
-        heard.append(buffer, static_cast<size_t>(got));
-        for (size_t end; (end = heard.find('\n')) != std::string::npos; heard.erase(0, end + 1)) {
-            if (heard.compare(0, end, "1") == 0) keyed = true;
-            if (heard.compare(0, end, "0") == 0) keyed = false;
-        }
-        if (heard.size() > 64) heard.clear();  // no line of MUV's is that long
+        if (!muv.Read(STDIN_FILENO)) break;  // MUV's end closed
     }
-    if (keyed && !ReleasePtt(target, held, 60 * 1000))
+    if (muv.Last() == MuvsWord::Said::kKeyed && !ReleasePtt(target, held, 60 * 1000))
         std::fprintf(stderr, "muv-rig-keeper: rigctld at %s port %d did not confirm PTT off\n",
                      target.host.c_str(), port);
     return 0;

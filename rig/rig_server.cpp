@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/cp1252.h"
+#include "rig/keeper_mark.h"
 #include "rig/rigctld_options.h"
 
 extern char** environ;
@@ -108,6 +110,27 @@ std::string BesideTheProgram(const char* name) {
 
 }  // namespace
 
+bool RigctldSays::Take(std::string_view bytes) {
+    // rigctld's lines are short; the start of a longer one says enough.
+    constexpr size_t kLineBytes = 512;
+    const std::string before = first_;
+    for (const char c : bytes) {
+        if (c != '\n') {
+            if (line_.size() < kLineBytes) line_.push_back(c);
+            continue;
+        }
+        if (first_.empty() && line_.rfind("muv-rig-keeper:", 0) != 0) {
+            std::string text = OneLineText(DecodeText(line_));
+            if (Utf8Length(text) > kChars) text = Utf8Left(text, kChars);
+            const size_t start = text.find_first_not_of(' ');
+            first_ =
+                start == std::string::npos ? "" : text.substr(start, text.find_last_not_of(' ') + 1 - start);
+        }
+        line_.clear();
+    }
+    return first_ != before;
+}
+
 std::vector<std::string> RigctldArguments(const RigServerSetup& setup) {
     std::vector<std::string> args = {"-m", std::to_string(setup.model)};
     if (!setup.device.empty()) args.insert(args.end(), {"-r", setup.device});
@@ -128,6 +151,8 @@ std::string& RigServer::RigctldPath() {
 }
 
 RigServer::RigServer(QObject* parent) : QObject(parent) {
+    awaitEarlier_.setSingleShot(true);
+    connect(&awaitEarlier_, &QTimer::timeout, this, [this] { StartUnlessAnswered(); });
     restart_.setSingleShot(true);
     connect(&restart_, &QTimer::timeout, this, [this] { Launch(); });
     settled_.setSingleShot(true);
@@ -162,6 +187,21 @@ void RigServer::Start(const RigServerSetup& setup) {
 }
 
 void RigServer::StartUnlessAnswered() {
+    StopAwaitingEarlier();
+    // The rigctld at the port is one that an earlier MUV runs, still releasing the rig or stopping: it
+    // holds the port and the rig's serial port until its keeper ends, and then this MUV runs its own.
+    const int mark = ReachKeeperMark(setup_.port);
+    if (mark != -1) {
+        SetStatus(State::kStarting, "waiting for the previous rigctld to stop");
+        if (mark == kKeeperMarkBusy) {
+            awaitEarlier_.start(500);
+            return;
+        }
+        earlierMark_ = mark;
+        earlierNotifier_ = new QSocketNotifier(mark, QSocketNotifier::Read, this);
+        connect(earlierNotifier_, &QSocketNotifier::activated, this, [this] { StartUnlessAnswered(); });
+        return;
+    }
     QTcpSocket probe;
     probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(setup_.port));
     if (probe.waitForConnected(500)) {
@@ -216,6 +256,7 @@ void RigServer::StopGuard() {
 void RigServer::RigKeyed(bool keyed) {
     if (keyed == keyed_) return;
     keyed_ = keyed;
+    if (keeper_ >= 0) TellKeyed(lifeline_);  // a keeper that has gone is seen ending (OnEnded)
     if (guard_ < 0 || TellGuard()) return;
     // The guard has gone: another one takes its place, and is told.
     StopGuard();
@@ -223,8 +264,24 @@ void RigServer::RigKeyed(bool keyed) {
 }
 
 bool RigServer::TellGuard() {
+    return TellKeyed(guardLifeline_);
+}
+
+bool RigServer::TellKeyed(int lifeline) const {
     const char* line = keyed_ ? "1\n" : "0\n";
-    return send(guardLifeline_, line, 2, MSG_NOSIGNAL | MSG_DONTWAIT) == 2;
+    return send(lifeline, line, 2, MSG_NOSIGNAL | MSG_DONTWAIT) == 2;
+}
+
+void RigServer::StopAwaitingEarlier() {
+    awaitEarlier_.stop();
+    if (earlierNotifier_) {
+        // Perhaps from inside its own signal.
+        earlierNotifier_->setEnabled(false);
+        earlierNotifier_->deleteLater();
+        earlierNotifier_ = nullptr;
+    }
+    if (earlierMark_ >= 0) close(earlierMark_);
+    earlierMark_ = -1;
 }
 
 void RigServer::Launch() {
@@ -233,9 +290,11 @@ void RigServer::Launch() {
         SetStatus(State::kRefused, "rigctld not started: " + checked.refusal);
         return;
     }
+    // The keeper's standard input is a socket rather than a pipe, as the guard's is: a keeper that has
+    // gone cannot end MUV with SIGPIPE when it is told something.
     int input[2];
     int words[2];
-    if (pipe2(input, O_CLOEXEC) != 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
         SetStatus(State::kOff, std::string("rigctld cannot be started: ") + std::strerror(errno));
         return;
     }
@@ -260,9 +319,13 @@ void RigServer::Launch() {
     }
     keeper_ = pid;
     lifeline_ = input[1];
+    // Told at once whether the rig may be keyed: a keeper told that it is not stops rigctld at once when
+    // MUV lets go.
+    TellKeyed(lifeline_);
     lastWordsFd_ = words[0];
     fcntl(lastWordsFd_, F_SETFL, O_NONBLOCK);
     lastWords_.clear();
+    says_ = RigctldSays();
     lastWordsNotifier_ = new QSocketNotifier(lastWordsFd_, QSocketNotifier::Read, this);
     connect(lastWordsNotifier_, &QSocketNotifier::activated, this, [this] { ReadLastWords(); });
     endFd_ = OpenPidFd(pid);
@@ -280,6 +343,8 @@ void RigServer::ReadLastWords() {
         const ssize_t got = read(lastWordsFd_, buffer, sizeof buffer);
         if (got > 0) {
             lastWords_.append(buffer, static_cast<size_t>(got));
+            if (says_.Take(std::string_view(buffer, static_cast<size_t>(got))) && StatusChange)
+                StatusChange();
             if (lastWords_.size() > kLastWordsBytes) lastWords_.erase(0, lastWords_.size() - kLastWordsBytes);
             continue;
         }
@@ -326,6 +391,7 @@ void RigServer::OnEnded() {
 }
 
 void RigServer::Stop() {
+    StopAwaitingEarlier();
     restart_.stop();
     settled_.stop();
     disconnect(awaitingLeaving_);

@@ -1,7 +1,9 @@
 // The CAT server of one rig, run by MUV itself: a rigctld on loopback, started through muv-rig-keeper,
 // which releases the rig's PTT and stops rigctld when MUV lets go of it or ends in any way, a kill
-// included. A rigctld that already answers at the rig's port is the operator's own: it is used as it is
-// and never started or stopped here, but guarded by muv-rig-keeper --guard, which releases the rig when
+// included (at once when MUV has told it that the rig is released). A rigctld that already answers at
+// the rig's port is the operator's own, unless a keeper holds the port's mark (an earlier MUV's rigctld,
+// still stopping: MUV runs its own once that keeper has ended). The operator's own is used as it is and
+// never started or stopped here, but guarded by muv-rig-keeper --guard, which releases the rig when
 // MUV ends in any way while it has the rig keyed through it.
 #pragma once
 
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace muv {
@@ -31,6 +34,24 @@ struct RigServerSetup {
 
 // rigctld's arguments for a rig (without the port and address, which the keeper adds).
 std::vector<std::string> RigctldArguments(const RigServerSetup& setup);
+
+// What rigctld says on its standard error, heard in whatever pieces it comes: outside text, kept as plain
+// text. The first line said since rigctld started or since its rig last answered, as one line of at most
+// kChars characters; lines of the keeper's own ("muv-rig-keeper: ...") are not rigctld's.
+class RigctldSays {
+public:
+    static constexpr size_t kChars = 160;
+
+    // True when the first line has changed.
+    bool Take(std::string_view bytes);
+    // The rig has answered: what was said before is past.
+    void Forget() { first_.clear(); }
+    const std::string& First() const { return first_; }
+
+private:
+    std::string line_;  // the line being heard, its start only when it is long
+    std::string first_;
+};
 
 class RigServer : public QObject {
 public:
@@ -52,12 +73,19 @@ public:
     void Stop();
 
     // The rig's engine keys the rig through this server's rigctld (true, as the key goes out) or has had
-    // its release confirmed (false): the guard of the operator's own rigctld is told.
+    // its release confirmed (false): the keeper of MUV's rigctld, or the guard of the operator's own, is
+    // told.
     void RigKeyed(bool keyed);
 
     State GetState() const { return state_; }
     // What the server is doing, for the rig's status text; empty while it runs as it should.
     const std::string& Status() const { return status_; }
+    // What MUV's rigctld has said since it started or since the rig last answered (its first line, which
+    // tells why the rig cannot be reached: a serial device it cannot open, a rig that does not answer);
+    // empty when it has said nothing. StatusChange tells when it changes.
+    const std::string& RigctldSaid() const { return says_.First(); }
+    // The rig has answered through this server's rigctld.
+    void RigAnswered() { says_.Forget(); }
     std::function<void()> StatusChange;
 
     // Where the keeper and rigctld are found (tests point them elsewhere).
@@ -71,6 +99,10 @@ private:
     void StopGuard();
     // Tells the guard whether the rig is keyed; false when the guard has gone.
     bool TellGuard();
+    // Tells the keeper or guard on the other end of the lifeline whether the rig is keyed; false when
+    // it has gone.
+    bool TellKeyed(int lifeline) const;
+    void StopAwaitingEarlier();
     void ReadLastWords();
     void OnEnded();
     void SetStatus(State state, std::string status);
@@ -85,6 +117,11 @@ private:
     QPointer<QObject> leaving_;
     int leavingPort_ = 0;
     QMetaObject::Connection awaitingLeaving_;
+    // A connection to the mark of an earlier MUV's keeper on the port, which hangs up when it has ended;
+    // the timer asks again when the mark is held but takes no connection.
+    int earlierMark_ = -1;
+    QSocketNotifier* earlierNotifier_ = nullptr;
+    QTimer awaitEarlier_;
     QSocketNotifier* lastWordsNotifier_ = nullptr;
     QSocketNotifier* endNotifier_ = nullptr;
     QTimer restart_;
@@ -93,6 +130,7 @@ private:
     State state_ = State::kOff;
     std::string status_;
     std::string lastWords_;
+    RigctldSays says_;
     // The guard of the operator's own rigctld, and the write end of its standard input.
     std::string guardHost_ = "127.0.0.1";
     pid_t guard_ = -1;

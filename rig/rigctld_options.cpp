@@ -84,7 +84,7 @@ std::string ValueInNextWord(const std::vector<std::string>& words, size_t& i, co
 }
 
 // --name, --name=value or --name value.
-std::string CheckLongOption(const std::vector<std::string>& words, size_t& i, bool& vfoMode) {
+std::string CheckLongOption(const std::vector<std::string>& words, size_t& i, RigctldWords& checked) {
     const std::string& word = words[i];
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
@@ -94,7 +94,8 @@ std::string CheckLongOption(const std::vector<std::string>& words, size_t& i, bo
     if (std::string why = Refusal(*o, shown); !why.empty()) return why;
     if (o->takes == Takes::kNothing) {
         if (equals != std::string::npos) return "the option " + shown + " takes no value";
-        if (o->letter == 'o') vfoMode = true;
+        if (o->letter == 'o') checked.vfoMode = true;
+        if (o->letter == 'v') checked.verbose = true;
         return {};
     }
     if (equals == std::string::npos) return ValueInNextWord(words, i, shown);
@@ -103,7 +104,7 @@ std::string CheckLongOption(const std::vector<std::string>& words, size_t& i, bo
 }
 
 // Letters, each a switch, up to one that takes a value: the rest of the word, or the next word.
-std::string CheckShortOptions(const std::vector<std::string>& words, size_t& i, bool& vfoMode) {
+std::string CheckShortOptions(const std::vector<std::string>& words, size_t& i, RigctldWords& checked) {
     const std::string& word = words[i];
     for (size_t at = 1; at < word.size(); ++at) {
         const std::string shown = std::string("-") + word[at];
@@ -111,7 +112,8 @@ std::string CheckShortOptions(const std::vector<std::string>& words, size_t& i, 
         if (!o) return "rigctld does not take the option " + shown;
         if (std::string why = Refusal(*o, shown); !why.empty()) return why;
         if (o->takes == Takes::kValue) return at + 1 == word.size() ? ValueInNextWord(words, i, shown) : "";
-        if (o->letter == 'o') vfoMode = true;
+        if (o->letter == 'o') checked.vfoMode = true;
+        if (o->letter == 'v') checked.verbose = true;
     }
     return {};
 }
@@ -128,10 +130,10 @@ RigctldWords CheckRigctldWords(const std::vector<std::string>& words) {
         else if (word.size() < 2 || word[0] != '-')
             why = "\"" + word + "\" is not a rigctld option";
         else if (word[1] == '-')
-            why = CheckLongOption(words, i, checked.vfoMode);
+            why = CheckLongOption(words, i, checked);
         else
-            why = CheckShortOptions(words, i, checked.vfoMode);
-        if (!why.empty()) return {why, false};
+            why = CheckShortOptions(words, i, checked);
+        if (!why.empty()) return {why, false, false};
     }
     return checked;
 }

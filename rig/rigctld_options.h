@@ -17,6 +17,8 @@ struct RigctldWords {
     std::string refusal;
     // -o (--vfo): rigctld then wants a VFO in every rig command ("T currVFO 0").
     bool vfoMode = false;
+    // -v (--verbose), once or more: the words set how much rigctld says.
+    bool verbose = false;
 };
 
 RigctldWords CheckRigctldWords(const std::vector<std::string>& words);

@@ -352,6 +352,76 @@ TEST_F(RigWindow, AnUnconfirmedReleaseIsToldToTheOperator) {
     EXPECT_TRUE(WaitFor([&] { return !window->CurrentRig()->ReleasePending(); }, 5000));
 }
 
+// A rig whose serial device is missing, reached through the rigctld that MUV runs for it: the window says
+// what rigctld says of the device, and so does the box of a keying that fails, not only that rigctld does
+// not answer.
+TEST_F(RigWindow, RigctldsOwnWordsTellWhyItsRigCannotBeReached) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "/usr/bin/rigctld is not installed";
+    const std::string address = Loopback(FreePort());
+    const std::string device = "/dev/ttyUSB-muv-unplugged";
+    store.Write("RIG", "Rig1Model", "2014");  // a Kenwood on a serial line
+    store.Write("RIG", "Rig1Device", device);
+    LoadWithCat(address, "");
+    const std::string says =
+        "; rigctld says: serial_open: Unable to open " + device + " - No such file or directory";
+    ASSERT_TRUE(WaitFor([&] { return Status().find(says) != std::string::npos; }, 10000)) << Status();
+    EXPECT_EQ(Status().rfind(" rigctld ", 0), 0u) << Status();
+    EXPECT_EQ(window->Label8BackColor(), kStatusRed);
+    boxes.shown.clear();
+    EXPECT_EQ(window->CAT_PTT_TX(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(says), std::string::npos) << boxes.shown[0].text;
+}
+
+// A rigctld whose rig takes every keying and never goes on the air.
+class RigThatNeverTransmits {
+public:
+    RigThatNeverTransmits() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection())
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    while (s->canReadLine()) {
+                        const QByteArray command = s->readLine().trimmed();
+                        QByteArray reply = "RPRT 0\n";
+                        if (command == "\\chk_vfo")
+                            reply = "0\n";
+                        else if (command == "+\\dump_caps")
+                            reply = "dump_caps:\nModel name:\tDeaf\nMfg name:\tTest\nRPRT 0\n";
+                        else if (command == "+f")
+                            reply = "get_freq:\nFrequency: 14074000\nRPRT 0\n";
+                        else if (command == "+t")
+                            reply = "get_ptt:\nPTT: 0\nRPRT 0\n";
+                        s->write(reply);
+                    }
+                });
+        });
+    }
+    std::string Endpoint() const { return Loopback(server_.serverPort()); }
+
+private:
+    QTcpServer server_;
+};
+
+// The rig loses the key during a transmission and is not keyed again in time: the box tells what MUV did
+// (it stopped keying the rig), not what it was doing until then.
+TEST_F(RigWindow, TheBoxOfAKeyLostForGoodSaysMuvStoppedKeying) {
+    RigThatNeverTransmits rig;
+    LoadWithCat(rig.Endpoint(), "");
+    ASSERT_TRUE(WaitFor([&] { return Status() == " Rig online"; })) << Status();
+    window->OmniRigEngine()->SetKeyRestoreTimeout(300);
+    shared.TxRxState = 1;
+    ASSERT_EQ(window->CAT_PTT_TX(), 1);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.shown.empty(); }, 3000)) << Status();
+    EXPECT_EQ(boxes.shown[0].text,
+              "The transmission was stopped: Test Deaf lost its PTT and could not be keyed "
+              "again.\nRig online but not keyed (rigctld on " +
+                  rig.Endpoint() + " reports PTT off); MUV has stopped keying it");
+    shared.TxRxState = 0;
+    window->CAT_PTT_RX();
+    EXPECT_TRUE(WaitFor([&] { return !window->CurrentRig()->ReleasePending(); }));
+}
+
 // The PTT box keeps its height whatever else the window shows: the keying frame hidden by a keying
 // that needs none, a status long enough to take several lines. The window takes the size its contents
 // need, the whole status included.

@@ -563,6 +563,21 @@ TEST_F(RigEngineTest, ARigFoundKeyedOnConnectingIsReleased) {
     EXPECT_TRUE(RigctldSetPtt(rigctld.Port(), false));
 }
 
+// The program's end releases a rig that the program never keyed, here one whose rigctld does not answer
+// (the radio switched off): there is nothing to release, and nothing is owed to it that such a rig would
+// never confirm, nor is its rigctld's keeper told that the rig may be keyed.
+TEST_F(RigEngineTest, ARigNeverKeyedOwesNoRelease) {
+    LoopbackPeer silent;
+    std::vector<bool> keyed;
+    engine.KeyedChange = [&](int, bool value) { keyed.push_back(value); };
+    engine.SetEndpoint(1, silent.Endpoint());
+    RunEvents(300);
+    engine.Rig1().SetTx(PM_RX);
+    RunEvents(300);
+    EXPECT_FALSE(engine.Rig1().MayBeKeyed());
+    EXPECT_TRUE(keyed.empty());
+}
+
 // A rig keyed by the program that loses its key (rigctld killed and started again with a rig that is not
 // keyed, or the rig switched off and on) is keyed again as soon as it can be reached; one that stays
 // unreachable, or refuses the new key, fails the transmission once.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +18,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 
+#include "common/cp1252.h"
 #include "test_support/qt_app.h"
 #include "test_support/rigctld.h"
 #include "test_support/scratch_folder.h"
@@ -45,6 +50,31 @@ pid_t SpawnKeeper(std::vector<std::string> words, posix_spawn_file_actions_t& ac
     if (posix_spawn(&pid, keeper.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+// A serial device on which nobody answers, as a radio switched off: a pseudo-terminal whose other end is
+// never read.
+class DeafDevice {
+public:
+    DeafDevice() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) name_ = ptsname(master_);
+    }
+    ~DeafDevice() {
+        if (master_ >= 0) close(master_);
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    int master_ = -1;
+    std::string name_;
+};
+
+// Whether something listens on the loopback port.
+bool Listening(uint16_t port) {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(300);
 }
 
 class RigServerTest : public test::TempFolderTest {
@@ -153,6 +183,84 @@ TEST_F(RigServerTest, ANewSetupStartsItsRigctldOnceTheOldOneHasGone) {
         return server.GetState() == RigServer::State::kRunning && RigctldPtt(port_) == 0;
     })) << server.Status();
     EXPECT_FALSE(RigctldSetPtt(port_, true));
+}
+
+// MUV lets go of a rig that it never keyed and that does not answer (the radio switched off): its
+// rigctld stops at once, and with it the hold on the rig's serial port and on the rigctld port that MUV,
+// started again, would use, rather than after a minute of telling a silent rig to release.
+TEST_F(RigServerTest, ARigNeverKeyedIsLetGoOfAtOnceThoughItDoesNotAnswer) {
+    DeafDevice radio;
+    ASSERT_FALSE(radio.Name().empty());
+    RigServerSetup setup;
+    setup.model = 2014;  // a Kenwood on a serial line
+    setup.device = radio.Name();
+    setup.port = port_;
+    RigServer server;
+    server.Start(setup);
+    ASSERT_TRUE(Within(15000, [&] { return Listening(port_); })) << server.Status();
+    server.Stop();
+    EXPECT_TRUE(Within(4000, [&] { return !Listening(port_); }));
+}
+
+// MUV, started again, finds the rigctld of the MUV that ran before still at the rig's port (its keeper
+// still releasing the rig): that rigctld is MUV's, not the operator's. It is waited for, and then MUV
+// runs its own, which goes when MUV lets go.
+TEST_F(RigServerTest, AnEarlierMuvsRigctldIsWaitedForNotTakenForTheOperatorsOwn) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    const pid_t earlier =
+        SpawnKeeper({std::to_string(port_), rigctld_->Path(), "-m", "1", "-P", "RIG"}, actions);
+    close(pipeEnds[0]);
+    ASSERT_NE(earlier, -1);
+    ASSERT_TRUE(Within(10000, [&] { return RigctldPtt(port_) == 0; }));
+
+    RigServer server;
+    server.Start(DummyRig());
+    EXPECT_EQ(server.GetState(), RigServer::State::kStarting);
+    EXPECT_EQ(server.Status(), "waiting for the previous rigctld to stop");
+    close(pipeEnds[1]);  // the earlier MUV has ended: its keeper releases the rig and stops rigctld
+    EXPECT_TRUE(Within(10000, [&] { return waitpid(earlier, nullptr, WNOHANG) == earlier; }));
+    ASSERT_TRUE(Within(10000, [&] {
+        return server.GetState() == RigServer::State::kRunning && RigctldPtt(port_) == 0;
+    })) << server.Status();
+    server.Stop();
+    EXPECT_TRUE(Within(5000, [&] { return !Listening(port_); }));
+}
+
+// What rigctld says is outside text, heard in pieces as they come: whatever the bytes, what is kept is
+// one line of plain UTF-8, of bounded length, without control characters; the keeper's own lines are not
+// rigctld's, and what was said before the rig answered is forgotten.
+TEST(RigctldSaysTest, AnyBytesGiveOneBoundedLineOfPlainText) {
+    RigctldSays says;
+    EXPECT_FALSE(
+        says.Take("muv-rig-keeper: rigctld ended with status 1\nserial_open: Unable to open /dev/tty"));
+    EXPECT_TRUE(says.Take("USB0 - No such file or directory\r\nport_open: status=-6\n"));
+    EXPECT_EQ(says.First(), "serial_open: Unable to open /dev/ttyUSB0 - No such file or directory\u21b5");
+    EXPECT_FALSE(says.Take("kenwood_open: no response from rig\n"));
+    says.Forget();
+    EXPECT_TRUE(says.Take("\xe9t\xe9\tgone \x1b[31m<b>red</b>\n"));
+    EXPECT_EQ(says.First(), "\u00e9t\u00e9 gone [31m<b>red</b>");
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        RigctldSays heard;
+        std::string bytes(random() % 3000, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() % 7 == 0 ? '\n' : random() % 256);
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t piece = std::min<size_t>(bytes.size() - at, 1 + random() % 600);
+            heard.Take(std::string_view(bytes).substr(at, piece));
+            at += piece;
+        }
+        const std::string& line = heard.First();
+        ASSERT_TRUE(IsValidUtf8(line));
+        ASSERT_LE(Utf8Length(line), RigctldSays::kChars);
+        for (const unsigned char c : line)
+            ASSERT_TRUE(c >= 0x20 && c != 0x7f) << round;
+    }
 }
 
 // The program holding the keeper's pipe is killed with SIGKILL while the rig is keyed: no handler of
