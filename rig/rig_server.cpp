@@ -80,7 +80,8 @@ std::string LastLine(const std::string& words) {
 }
 
 // Starts the keeper with the words given (its path first), its standard input from `input`, standard
-// output to nothing and standard error to `errors` (-1: MUV's own). 0, or why it could not be started.
+// output to nothing, standard error to `errors` (-1: MUV's own) and no other descriptor. 0, or why it
+// could not be started.
 int SpawnKeeper(std::vector<std::string> words, int input, int errors, pid_t& pid) {
     std::vector<char*> argv;
     for (std::string& w : words)
@@ -91,6 +92,9 @@ int SpawnKeeper(std::vector<std::string> words, int input, int errors, pid_t& pi
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+    // Nothing else of MUV's: a descriptor that a library left without close-on-exec would otherwise
+    // live on in the keeper and its rigctld.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return failed;

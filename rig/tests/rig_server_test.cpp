@@ -170,6 +170,34 @@ TEST_F(RigServerTest, ARigctldThatDiesIsStartedAgainAndSaysSo) {
     EXPECT_EQ(server.Status(), "");
 }
 
+// A descriptor that MUV holds open without close-on-exec (a library's, say) reaches neither the keeper
+// nor the rigctld it runs.
+TEST_F(RigServerTest, DescriptorsMuvHoldsReachNeitherTheKeeperNorRigctld) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(dup2(ends[0], 300), 300);
+    ASSERT_EQ(dup2(ends[1], 301), 301);
+    close(ends[0]);
+    close(ends[1]);
+    const std::string seen = Path("descriptors");
+    RigServer::RigctldPath() =
+        Script("listing-rigctld", "ls /proc/$$/fd > '" + seen + "'\nexec '" + rigctld_->Path() + "' \"$@\"");
+    RigServer server;
+    server.Start(DummyRig());
+    const bool answered = Within(10000, [&] { return RigctldPtt(port_) == 0; });
+    close(300);
+    close(301);
+    ASSERT_TRUE(answered) << server.Status();
+    std::ifstream listing(seen);
+    std::vector<std::string> descriptors;
+    for (std::string fd; listing >> fd;)
+        descriptors.push_back(fd);
+    EXPECT_FALSE(descriptors.empty());
+    for (const char* held : {"300", "301"})
+        EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), held), 0) << held;
+    server.Stop();
+}
+
 // A new setup while MUV's rigctld runs: the rigctld let go of still answers at the port for a moment,
 // and must not pass for the operator's own; the new one starts once it has gone.
 TEST_F(RigServerTest, ANewSetupStartsItsRigctldOnceTheOldOneHasGone) {
