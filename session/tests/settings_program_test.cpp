@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -411,8 +413,7 @@ TEST_F(SettingsProgram, DamagedAndReadOnlyFilesCostNothing) {
     for (const char c : third)
         utf16 += std::string{c, '\0'};
     for (const auto& [bytes, mode, cause] :
-         {std::tuple<std::string, mode_t, std::string>{third, 0200,
-                                                       "the file cannot be read: permission denied"},
+         {std::tuple<std::string, mode_t, std::string>{third, 0200, "the file cannot be read: "},
           {utf16, 0600, "the file is saved as UTF-16 (Unicode), which MUV cannot read"}}) {
         WriteSettings(bytes);
         ::chmod(SettingsPath().c_str(), mode);
@@ -428,7 +429,12 @@ TEST_F(SettingsProgram, DamagedAndReadOnlyFilesCostNothing) {
             for (const auto& box : run.boxes.shown)
                 if (box.title == "Settings Error") told.push_back(box.text);
             ASSERT_EQ(told.size(), 1u) << cause;
-            EXPECT_NE(told[0].find("(" + cause + ")"), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find("(" + cause), std::string::npos) << told[0];
+            // The system's own words for the cause, in the desktop's language as the program has them.
+            if (mode == 0200) {
+                EXPECT_NE(told[0].find(std::string(std::strerror(EACCES)).substr(1) + ")"), std::string::npos)
+                    << told[0];
+            }
         }
         ::chmod(SettingsPath().c_str(), 0600);
         EXPECT_TRUE(FileText(SettingsPath()) == bytes) << cause;
