@@ -202,16 +202,86 @@ void frmMain::EndProgram(int code) {
     QCoreApplication::exit(code);
 }
 
-void frmMain::SoundCardFailure(const std::string& message) {
-    // The program ends after the message. A transmission that cannot play is not left keyed, and none
-    // starts while the message is read.
-    StopTransmittingForGood();
-    if (station_->shared.TxRxState != 0) {
-        ReleasePtt();
-        station_->soundMixer.RestoreMixerSources();
+void frmMain::SoundCardFailure(SoundDirection direction, const std::string& message) {
+    Station& st = *station_;
+    if (!started_ || closing_ || QtMessageBoxes::Unattended()) {
+        // The program ends after the message. A transmission that cannot play is not left keyed, and
+        // none starts while the message is read.
+        StopTransmittingForGood();
+        if (st.shared.TxRxState != 0) {
+            ReleasePtt();
+            st.soundMixer.RestoreMixerSources();
+        }
+        Boxes().Show(message, "SoundCard Error", BoxIcon::Critical);
+        EndProgram(1);
+        return;
     }
+    // Nothing goes on the air until the devices are chosen again: the transmission on the device that
+    // failed stops now, before the message, and none starts while the message or the window is up.
+    if (direction == SoundDirection::Output) StopTransmissionOnLostOutput();
+    // Nor is anything heard from another device in place of an input that failed: it stays closed
+    // until the operator has chosen, and the sound-card window's load moves no input then.
+    if (direction == SoundDirection::Input) {
+        tmrRX.SetEnabled(false);
+        st.receiver.CloseSoundInput();
+    }
+    lostSound_.lost = true;
+    if (lostSound_.windowUp) lostSound_.failedWhileUp = true;
+    bool& told = lostSound_.told[direction == SoundDirection::Input ? 0 : 1];
+    if (told) return;
+    told = true;
     Boxes().Show(message, "SoundCard Error", BoxIcon::Critical);
-    EndProgram(1);
+    // The window opens from the event loop, once whatever failed at the same time has been told too.
+    if (ProgramEnded() || lostSound_.windowUp || lostSound_.windowAsked) return;
+    lostSound_.windowAsked = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            lostSound_.windowAsked = false;
+            if (!ProgramEnded()) ChooseSoundDevicesAgain();
+        },
+        Qt::QueuedConnection);
+}
+
+bool frmMain::ChooseSoundDevicesAgain() {
+    for (;;) {
+        // What fails from now on is told again.
+        lostSound_.told = {};
+        lostSound_.failedWhileUp = false;
+        lostSound_.windowUp = true;
+        const bool chose = !QtMessageBoxes::Unattended() && station_->ChooseSoundCard();
+        lostSound_.windowUp = false;
+        // A request to end has ended the program meanwhile.
+        if (ProgramEnded()) return false;
+        if (!chose) {
+            EndProgram(1);
+            return false;
+        }
+        // A device that failed while the window was up (the input on the device chosen) has been told:
+        // the operator chooses again, with nothing polled meanwhile from an input that did not open.
+        if (!lostSound_.failedWhileUp) break;
+        if (station_->receiver.Input().SoundInputOpen != 1) tmrRX.SetEnabled(false);
+    }
+    lostSound_ = {};
+    return true;
+}
+
+void frmMain::StopTransmissionOnLostOutput() {
+    Station& st = *station_;
+    Transmitter& tx = st.transmitter;
+    if (st.shared.TxRxState == 0 || endingTransmission_) return;
+    for (Timer* pump : {&tmrTX, &tmrTXTonoPiloto, &tmrTonoTest})
+        pump->SetEnabled(false);
+    if (tx.TestToneFlag == 1) {
+        tx.StopTestTone();
+        return;
+    }
+    // Cut as a transmission whose key was lost: what went out is marked as cancelled and the text stays
+    // in the window; one whose output never opened never went out.
+    StopTransmitIndicator();
+    stopCause_ = tx.Output().SoundOutputOpen == 1 ? StopCause::kKeyLost : StopCause::kKeyRefused;
+    tx.TxStopRequest = 2;
+    EndTransmission();
 }
 
 void frmMain::StopTransmittingForGood() {
