@@ -520,7 +520,9 @@ private:
         bool windowAsked = false;  // the window waits in the event queue
         bool windowUp = false;
         bool failedWhileUp = false;
+        bool telling = false;  // a failure's messages are being shown
         std::array<bool, 2> told{};
+        std::vector<std::string> untold;
     };
     LostSound lostSound_;
     // Ends the transmission that plays on a playback device that has failed, and releases the

@@ -216,6 +216,14 @@ void frmMain::SoundCardFailure(SoundDirection direction, const std::string& mess
         EndProgram(1);
         return;
     }
+    lostSound_.lost = true;
+    if (lostSound_.windowUp) lostSound_.failedWhileUp = true;
+    bool& told = lostSound_.told[direction == SoundDirection::Input ? 0 : 1];
+    if (!told) lostSound_.untold.push_back(message);
+    told = true;
+    // The first failure tells what fails meanwhile after its own message (the input that the end of the
+    // transmission opens again, on the same card), and only then the window opens.
+    const bool telling = std::exchange(lostSound_.telling, true);
     // Nothing goes on the air until the devices are chosen again: the transmission on the device that
     // failed stops now, before the message, and none starts while the message or the window is up.
     if (direction == SoundDirection::Output) StopTransmissionOnLostOutput();
@@ -225,20 +233,23 @@ void frmMain::SoundCardFailure(SoundDirection direction, const std::string& mess
         tmrRX.SetEnabled(false);
         st.receiver.CloseSoundInput();
     }
-    lostSound_.lost = true;
-    if (lostSound_.windowUp) lostSound_.failedWhileUp = true;
-    bool& told = lostSound_.told[direction == SoundDirection::Input ? 0 : 1];
-    if (told) return;
-    told = true;
-    Boxes().Show(message, "SoundCard Error", BoxIcon::Critical);
-    // The window opens from the event loop, once whatever failed at the same time has been told too.
-    if (ProgramEnded() || lostSound_.windowUp || lostSound_.windowAsked) return;
+    if (telling) return;
+    while (!lostSound_.untold.empty()) {
+        const std::string text = lostSound_.untold.front();
+        lostSound_.untold.erase(lostSound_.untold.begin());
+        Boxes().Show(text, "SoundCard Error", BoxIcon::Critical);
+        if (ProgramEnded()) return;
+    }
+    lostSound_.telling = false;
+    // The window opens from the event loop, not inside the tick or handler that found the failure.
+    if (lostSound_.windowUp || lostSound_.windowAsked) return;
     lostSound_.windowAsked = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             lostSound_.windowAsked = false;
-            if (!ProgramEnded()) ChooseSoundDevicesAgain();
+            // A failure being told asks again once its messages are read.
+            if (!ProgramEnded() && !lostSound_.telling) ChooseSoundDevicesAgain();
         },
         Qt::QueuedConnection);
 }

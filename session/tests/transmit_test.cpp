@@ -493,16 +493,18 @@ TEST_F(TransmitTest, AWavFileThatCannotBeWrittenIsASoundCardErrorNamingFileAndCa
 }
 
 // A sound card that takes both directions with it (a USB codec unplugged): the output fails under the
-// tune tone and the input does not open again after it. Each is told once, and one sound-card window
-// follows; chosen there with OK, the devices are taken up and the program goes on receiving.
+// tune tone and the input does not open again after it. Each is told once, in boxes really shown (each
+// waiting in an event loop of its own), the output first; one sound-card window follows them. Chosen
+// there with OK, the devices are taken up and the program goes on receiving.
 TEST_F(TransmitTest, AnOutputAndAnInputLostTogetherAreToldOnceEachAndChosenAgainInOneWindow) {
-    Program p(std::make_unique<WavFileSoundOutput>("/dev/full", true, true));
+    test::ShownBoxes boxes;
+    Program p(std::make_unique<WavFileSoundOutput>("/dev/full", true, true), nullptr, &boxes);
     frmMain& f = *p.form;
     frmSoundCard& card = p.St().SoundCard();
     int windows = 0;
     QObject::connect(&card, &QDialog::finished, [&] { ++windows; });
     const test::WhenModal window(card, [&] {
-        EXPECT_EQ(p.boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown.size(), 2u) << "the window came before the messages";
         EXPECT_FALSE(p.input->IsOpen()) << "the input opened on another device";
         p.input->failingDevices.clear();  // plugged in again
         QTest::mouseClick(card.cmdOK, Qt::LeftButton);
@@ -520,10 +522,10 @@ TEST_F(TransmitTest, AnOutputAndAnInputLostTogetherAreToldOnceEachAndChosenAgain
     EXPECT_EQ(windows, 1);
     EXPECT_FALSE(f.ProgramEnded());
     std::vector<std::string> told;
-    for (const auto& box : p.boxes.shown)
+    for (const auto& box : boxes.shown)
         told.push_back(box.text.substr(0, box.text.find('\n')));
-    EXPECT_EQ(told, (std::vector<std::string>{"Audio Device Input not available",
-                                              "Audio Device Output not available"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"Audio Device Output not available",
+                                              "Audio Device Input not available"}));
     EXPECT_TRUE(p.Receiving());
 }
 
