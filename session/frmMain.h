@@ -341,9 +341,23 @@ public:
     std::function<void(const std::string& step)> StepObserver;
 
     // --- what the modules ask of the window (through the station's adapters) ---
-    // The chosen sound device does not open, or has failed while open (unplugged): the transmitter is
-    // not left keyed, the operator is told, and the program ends.
-    void SoundCardFailure(const std::string& message);
+    enum class SoundDirection { Input, Output };
+    // The chosen sound device does not open, or has failed while open (unplugged): a transmission on it
+    // stops and the transmitter is released, and the operator is told, once for each direction (a USB
+    // sound card takes both with it). Then the sound-card window opens for him to choose the devices
+    // again (ChooseSoundDevicesAgain); until he has, no transmission starts. During the start, and with
+    // nobody at the window, the program ends after the message instead.
+    void SoundCardFailure(SoundDirection direction, const std::string& message);
+    // The sound-card window, modal, for choosing the sound devices again when one is missing or has
+    // gone: true once the operator has chosen with OK (the input reopened on the device chosen, the
+    // next transmission played on the one chosen). A device that fails while the window is up is told
+    // and the window opens again after OK. Otherwise (the window closed without OK, nobody at the window,
+    // a request to end meanwhile) the program has ended, with exit code 1 but for a request to end.
+    bool ChooseSoundDevicesAgain();
+    // The start is over and the program runs: a sound device failing from now on can be chosen again.
+    void ProgramStarted() {
+        started_ = true;
+    }
     bool CpuCounterAvailable() const {
         return cpuCounterAvailable_;
     }
@@ -498,6 +512,22 @@ private:
     bool cpuCounterAvailable_ = false;
     bool unloaded_ = false;
     bool closing_ = false;  // StopTransmittingForGood has run
+    bool started_ = false;  // ProgramStarted has run
+    // A sound device failed while the program ran: told once for each direction until the sound-card
+    // window opens, and chosen again there.
+    struct LostSound {
+        bool lost = false;         // no transmission starts until the devices are chosen again
+        bool windowAsked = false;  // the window waits in the event queue
+        bool windowUp = false;
+        bool failedWhileUp = false;
+        bool telling = false;  // a failure's messages are being shown
+        std::array<bool, 2> told{};
+        std::vector<std::string> untold;
+    };
+    LostSound lostSound_;
+    // Ends the transmission that plays on a playback device that has failed, and releases the
+    // transmitter.
+    void StopTransmissionOnLostOutput();
     bool inReceiveTick_ = false;
     bool programEnded_ = false;
     int exitCode_ = 0;

@@ -202,16 +202,97 @@ void frmMain::EndProgram(int code) {
     QCoreApplication::exit(code);
 }
 
-void frmMain::SoundCardFailure(const std::string& message) {
-    // The program ends after the message. A transmission that cannot play is not left keyed, and none
-    // starts while the message is read.
-    StopTransmittingForGood();
-    if (station_->shared.TxRxState != 0) {
-        ReleasePtt();
-        station_->soundMixer.RestoreMixerSources();
+void frmMain::SoundCardFailure(SoundDirection direction, const std::string& message) {
+    Station& st = *station_;
+    if (!started_ || closing_ || QtMessageBoxes::Unattended()) {
+        // The program ends after the message. A transmission that cannot play is not left keyed, and
+        // none starts while the message is read.
+        StopTransmittingForGood();
+        if (st.shared.TxRxState != 0) {
+            ReleasePtt();
+            st.soundMixer.RestoreMixerSources();
+        }
+        Boxes().Show(message, "SoundCard Error", BoxIcon::Critical);
+        EndProgram(1);
+        return;
     }
-    Boxes().Show(message, "SoundCard Error", BoxIcon::Critical);
-    EndProgram(1);
+    lostSound_.lost = true;
+    if (lostSound_.windowUp) lostSound_.failedWhileUp = true;
+    bool& told = lostSound_.told[direction == SoundDirection::Input ? 0 : 1];
+    if (!told) lostSound_.untold.push_back(message);
+    told = true;
+    // The first failure tells what fails meanwhile after its own message (the input that the end of the
+    // transmission opens again, on the same card), and only then the window opens.
+    const bool telling = std::exchange(lostSound_.telling, true);
+    // Nothing goes on the air until the devices are chosen again: the transmission on the device that
+    // failed stops now, before the message, and none starts while the message or the window is up.
+    if (direction == SoundDirection::Output) StopTransmissionOnLostOutput();
+    // Nor is anything heard from another device in place of an input that failed: it stays closed
+    // until the operator has chosen, and the sound-card window's load moves no input then.
+    if (direction == SoundDirection::Input) {
+        tmrRX.SetEnabled(false);
+        st.receiver.CloseSoundInput();
+    }
+    if (telling) return;
+    while (!lostSound_.untold.empty()) {
+        const std::string text = lostSound_.untold.front();
+        lostSound_.untold.erase(lostSound_.untold.begin());
+        Boxes().Show(text, "SoundCard Error", BoxIcon::Critical);
+        if (ProgramEnded()) return;
+    }
+    lostSound_.telling = false;
+    // The window opens from the event loop, not inside the tick or handler that found the failure.
+    if (lostSound_.windowUp || lostSound_.windowAsked) return;
+    lostSound_.windowAsked = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            lostSound_.windowAsked = false;
+            // A failure being told asks again once its messages are read.
+            if (!ProgramEnded() && !lostSound_.telling) ChooseSoundDevicesAgain();
+        },
+        Qt::QueuedConnection);
+}
+
+bool frmMain::ChooseSoundDevicesAgain() {
+    for (;;) {
+        // What fails from now on is told again.
+        lostSound_.told = {};
+        lostSound_.failedWhileUp = false;
+        lostSound_.windowUp = true;
+        const bool chose = !QtMessageBoxes::Unattended() && station_->ChooseSoundCard();
+        lostSound_.windowUp = false;
+        // A request to end has ended the program meanwhile.
+        if (ProgramEnded()) return false;
+        if (!chose) {
+            EndProgram(1);
+            return false;
+        }
+        // A device that failed while the window was up (the input on the device chosen) has been told:
+        // the operator chooses again, with nothing polled meanwhile from an input that did not open.
+        if (!lostSound_.failedWhileUp) break;
+        if (station_->receiver.Input().SoundInputOpen != 1) tmrRX.SetEnabled(false);
+    }
+    lostSound_ = {};
+    return true;
+}
+
+void frmMain::StopTransmissionOnLostOutput() {
+    Station& st = *station_;
+    Transmitter& tx = st.transmitter;
+    if (st.shared.TxRxState == 0 || endingTransmission_) return;
+    for (Timer* pump : {&tmrTX, &tmrTXTonoPiloto, &tmrTonoTest})
+        pump->SetEnabled(false);
+    if (tx.TestToneFlag == 1) {
+        tx.StopTestTone();
+        return;
+    }
+    // Cut as a transmission whose key was lost: what went out is marked as cancelled and the text stays
+    // in the window; one whose output never opened never went out.
+    StopTransmitIndicator();
+    stopCause_ = tx.Output().SoundOutputOpen == 1 ? StopCause::kKeyLost : StopCause::kKeyRefused;
+    tx.TxStopRequest = 2;
+    EndTransmission();
 }
 
 void frmMain::StopTransmittingForGood() {

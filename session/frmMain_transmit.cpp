@@ -55,10 +55,13 @@ void frmMain::cmdTX_RX_Click() {
     const bool beaconOn = Visible(Control::imgONBeacon);
     if (st.shared.TxRxState == 0) {
         // Whatever presses the switch once the program is ending (a timer, the report answer, a click)
-        // keys nothing: the transmitter has been released for the last time.
-        if (closing_) {
+        // keys nothing: the transmitter has been released for the last time. Nor while a sound device
+        // that failed waits to be chosen again: the beacon that was due goes off then, as after a
+        // keying that failed.
+        if (closing_ || lostSound_.lost) {
             tx.TestToneFlag = 0;
             ShowTuneIdle();
+            if (!closing_ && beaconOn) imgONBeacon_Click();
             return;
         }
         if (beaconOn && st.settings.BeaconModeSelected() != BeaconMode::ReportOnly) {

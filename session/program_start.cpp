@@ -1,6 +1,5 @@
 #include "session/program_start.h"
 
-#include <QDialog>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,15 +34,7 @@ bool ChosenSoundDevicesThere(frmMain& form) {
                           BoxIcon::Critical);
         if (form.ProgramEnded()) return false;
     }
-    if (!missing) return true;
-    const bool chose = !QtMessageBoxes::Unattended() && card.exec() == QDialog::Accepted;
-    // A request to end, or an input that does not open on the device chosen, has ended it meanwhile.
-    if (form.ProgramEnded()) return false;
-    if (!chose) {
-        form.EndProgram(1);
-        return false;
-    }
-    return true;
+    return !missing || form.ChooseSoundDevicesAgain();
 }
 
 }  // namespace
@@ -80,6 +71,7 @@ bool Main(frmMain& form) {
     st.shared.TxRxState = 0;
     if (!ChosenSoundDevicesThere(form)) return false;
     if (!st.receiver.OpenSoundInput()) return false;
+    form.ProgramStarted();
 
     form.DrawMeterNeedle(kMeterViterbi, 100);
     form.show();

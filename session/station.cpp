@@ -186,6 +186,14 @@ void Station::ShowSoundCard() {
     window.activateWindow();
 }
 
+bool Station::ChooseSoundCard() {
+    frmSoundCard& window = SoundCard();
+    // Opened anew, modal, with the devices there are now (a window left open is taken down first).
+    if (window.isVisible()) window.hide();
+    window.Reload();
+    return window.exec() == QDialog::Accepted;
+}
+
 frmStatistics& Station::Statistics() {
     return statistics_.Get();
 }

@@ -155,6 +155,9 @@ public:
     // Shows the sound-card window; opened again after it was closed, it is loaded anew (the device
     // lists read again).
     void ShowSoundCard();
+    // Opens the sound-card window modal, loaded anew, for the operator to choose the devices: true when
+    // he closed it with OK.
+    bool ChooseSoundCard();
 
     // The statistics window, loaded on its first use and gone when closed; shown modeless.
     frmStatistics& Statistics();

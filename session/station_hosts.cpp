@@ -24,7 +24,7 @@ int StationReceiverHost::InputDeviceIndex() const {
     return station_.SoundCard().InputListIndex();
 }
 void StationReceiverHost::SoundCardFailure(const std::string& message) {
-    station_.form.SoundCardFailure(message);
+    station_.form.SoundCardFailure(frmMain::SoundDirection::Input, message);
 }
 int32_t StationReceiverHost::CatFrequencyHz() const {
     return station_.rig.CatFrequencyHz();
@@ -78,7 +78,7 @@ void StationTransmitterHost::PrepareMixerForOutput(int flag) {
     station_.soundMixer.PrepareMixerForOutput(static_cast<uint8_t>(flag));
 }
 void StationTransmitterHost::SoundCardFailure(const std::string& message) {
-    station_.form.SoundCardFailure(message);
+    station_.form.SoundCardFailure(frmMain::SoundDirection::Output, message);
 }
 
 // --- keying's and the rig window's requests of the main window ---

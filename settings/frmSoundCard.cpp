@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -189,6 +190,49 @@ frmSoundCard::frmSoundCard(SoundCardWindowHost& host, ProfileStore& store, Devic
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     // OK accepts; every other way of closing rejects.
     connect(this, &QDialog::rejected, this, [this] { GiveBackStoredChoice(); });
+    cboTarjetaSonidoEntrada->installEventFilter(this);
+    cboTarjetaSonidoSalida->installEventFilter(this);
+}
+
+bool frmSoundCard::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == cboTarjetaSonidoEntrada || watched == cboTarjetaSonidoSalida) && isVisible()) {
+        // Before the list takes the click (and opens) or the keys that follow.
+        bool goesToList = event->type() == QEvent::MouseButtonPress;
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            goesToList = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                         reason == Qt::ShortcutFocusReason;
+        }
+        if (goesToList) ListDevicesAgain();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmSoundCard::ListDevicesAgain() {
+    const auto same = [](const QComboBox* list, const SoundDeviceList& devices) {
+        if (list->count() != static_cast<int>(devices.devices.size())) return false;
+        for (int i = 0; i < list->count(); ++i) {
+            const SoundDeviceName& device = devices.devices[static_cast<size_t>(i)];
+            if (list->itemData(i).toString().toStdString() != device.stored ||
+                list->itemText(i).toStdString() != device.shown)
+                return false;
+        }
+        return true;
+    };
+    if (same(cboTarjetaSonidoEntrada, captureDevices_()) && same(cboTarjetaSonidoSalida, playbackDevices_()))
+        return;
+    const QStringList inputsBefore = StoredNames(cboTarjetaSonidoEntrada);
+    const QStringList outputsBefore = StoredNames(cboTarjetaSonidoSalida);
+    const int inputPick = InputListIndex() != stored_.input ? InputListIndex() : -1;
+    const int outputPick = OutputListIndex() != stored_.output ? OutputListIndex() : -1;
+    Reload();
+    const int input = PlaceNow(StoredNames(cboTarjetaSonidoEntrada), inputsBefore, inputPick);
+    if (input >= 0 && input != InputListIndex()) {
+        SetInputListIndex(input);
+        cboTarjetaSonidoentrada_Click();
+    }
+    const int output = PlaceNow(StoredNames(cboTarjetaSonidoSalida), outputsBefore, outputPick);
+    if (output >= 0) SetOutputListIndex(output);
 }
 
 void frmSoundCard::FillLists() {

@@ -2,7 +2,7 @@
 // sound input opens the input list's index, the transmitter and the mixer use the output list's).
 // Picking another input device, or OK, restarts the sound input on the chosen device; nothing else does.
 // Closing the window without OK gives back the stored choice; opening it again reads the device lists
-// anew. The choice is stored by the devices' lasting names, so that it names the same device at the next
+// anew, and so does going to a list while the window is open. The choice is stored by the devices' lasting names, so that it names the same device at the next
 // start wherever the lists then put it, and by the names the lists showed, to tell the operator of a
 // device that has gone. Where a WAV file stands in for the devices of a list, that list's stored choice
 // is neither read nor written.
@@ -88,6 +88,11 @@ public:
     // in since only while none of its devices is open: the card is then listed once a pick or OK has
     // restarted the input.)
     void Reload();
+    // The lists read again while the window is open, when the operator goes to one of them (clicks it,
+    // or moves to it with the keyboard): a card plugged in or unplugged since they were read changes
+    // them, as opening the window again would; a device the operator picked and OK has not stored yet
+    // stays picked where it still is. Lists that have not changed are left as they are.
+    void ListDevicesAgain();
     // Reopens the sound input when the operator picked another input device while it is open.
     void cboTarjetaSonidoentrada_Click();
     // Restarts the sound input on the chosen device, stores the choice and closes the window.
@@ -130,6 +135,9 @@ public:
     QRadioButton* optLineIN;
     QRadioButton* optMic;
     QPushButton* cmdOK;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Choice {

@@ -30,6 +30,29 @@ inline void PressKey(QWidget& window, int key, const QString& text = {}) {
     QApplication::sendEvent(handle, &release);
 }
 
+// Runs `act` once, inside the wait of the window's event loop, when the program has brought the window up
+// modal (its exec); not after the object has gone. A dialog that act leaves up (a test that failed in
+// it) is then closed as by Esc.
+class WhenModal {
+public:
+    WhenModal(QWidget& window, std::function<void()> act) {
+        QObject::connect(&poll_, &QTimer::timeout, [this, &window, act = std::move(act)] {
+            if (QApplication::activeModalWidget() != &window) return;
+            poll_.stop();
+            ran_ = true;
+            act();
+            if (auto* dialog = qobject_cast<QDialog*>(&window); dialog && dialog->isVisible())
+                dialog->reject();
+        });
+        poll_.start(5);
+    }
+    bool Ran() const { return ran_; }
+
+private:
+    QTimer poll_;
+    bool ran_ = false;
+};
+
 class ShownBoxes : public MessageBoxes {
 public:
     // Runs once, inside the next box's wait, with the box up; a box it leaves up is then closed as by

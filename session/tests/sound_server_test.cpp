@@ -15,8 +15,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -43,6 +45,7 @@
 #include "settings/frmSoundCard.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
+#include "test_support/shown_boxes.h"
 #include "transmitter/offline_transmitter.h"
 
 namespace muv {
@@ -244,6 +247,9 @@ protected:
     // The program on its own sound devices, the server's default devices chosen in the sound-card window
     // as an operator would, on the frequency where it sends M1.
     frmMain& StartProgram() {
+        // A test before in this process may have ended its program, which asks the application to quit;
+        // this one, like the program, starts without that.
+        test::AsAnEvent([] {});
         station_ = std::make_unique<Station>(ProgramSoundDevices(), &boxes_);
         frmMain& f = station_->form;
         EXPECT_TRUE(Main(f));
@@ -423,10 +429,19 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     EXPECT_EQ(boxes_.shown[0].title, "SoundCard Error");
 }
 
+// The sink plugged in again, by the same name and description.
+bool PlugInAgain(const std::string& sink, const std::string& description) {
+    return Pactl({"load-module", "module-null-sink", QString::fromStdString("sink_name=" + sink),
+                  "rate=48000",
+                  QString::fromStdString("sink_properties=device.description=" + description)}) == 0;
+}
+
 // The sound card the transmitter plays on is unplugged in the middle of a transmission (its sink
 // unloaded): the server does not move the program's stream to its other sink, the computer's speakers.
 // The transmission stops there, the transmitter keyed by a DDS box is released, and the operator is told
-// which device went, by its name in the list; the program then ends, as on a device that does not open.
+// which device went, by its name in the list. The sound-card window opens then; nothing is transmitted
+// while it is up. The card plugged in again is listed when the operator goes to the output list, and
+// chosen there with OK it takes the next transmission, keyed anew after the release.
 TEST_F(SoundServerTest, ASinkUnpluggedDuringATransmissionStopsItAndIsNotReplaced) {
     const PseudoTerminal box;
     ASSERT_FALSE(box.path.empty());
@@ -448,33 +463,95 @@ TEST_F(SoundServerTest, ASinkUnpluggedDuringATransmissionStopsItAndIsNotReplaced
     ASSERT_NE(ServerStreams("sink-inputs"), "");
     ASSERT_TRUE(Unplug("radio"));
 
+    frmSoundCard& card = f.Modules().SoundCard();
+    QStringList offered;
+    const test::WhenModal window(card, [&] {
+        // Up after the message, the transmission stopped and the transmitter released.
+        EXPECT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_EQ(f.Modules().shared.TxRxState, 0);
+        lines += box.Lines();
+        EXPECT_EQ(lines.mid(lines.lastIndexOf(QStringLiteral("KEY ON")) + 1).filter(QStringLiteral("OFF")),
+                  QStringList({"KEY OFF", "PTT OFF"}));
+        EXPECT_EQ(ServerStreams("sink-inputs"), "") << "the transmission plays on another sink";
+        f.cmdTX_RX_Click();
+        test::RunEvents(300);
+        EXPECT_EQ(box.Lines(), QStringList()) << "keyed while the window is up";
+        EXPECT_EQ(ServerStreams("sink-inputs"), "") << "transmitting while the window is up";
+
+        ASSERT_TRUE(PlugInAgain("radio", "Transceiver"));
+        RunUntil([] { return false; }, 0.3);  // the server tells the program of its new sink
+        // Tab, from wherever the focus is, to the output list.
+        for (int i = 0; i == 0 || (i < 10 && QApplication::focusWidget() != card.cboTarjetaSonidoSalida); ++i)
+            test::PressKey(card, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), card.cboTarjetaSonidoSalida);
+        for (int i = 0; i < card.cboTarjetaSonidoSalida->count(); ++i)
+            offered << card.cboTarjetaSonidoSalida->itemText(i);
+        for (int i = 0; i < 10 && card.cboTarjetaSonidoSalida->currentText() != QStringLiteral("Transceiver");
+             ++i)
+            test::PressKey(card, Qt::Key_Down);
+        QTest::mouseClick(card.cmdOK, Qt::LeftButton);
+    });
     ASSERT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 3)) << ServerStreams("sink-inputs");
     EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nTransceiver: the device is gone");
     EXPECT_EQ(boxes_.shown[0].title, "SoundCard Error");
-    EXPECT_TRUE(f.ProgramEnded());
+    ASSERT_TRUE(RunUntil([&] { return window.Ran() && !card.isVisible(); }, 10));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Transceiver"))) << offered.join('|').toStdString();
+    ASSERT_FALSE(f.ProgramEnded());
+    EXPECT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(f.Modules().settings.Store().Read("Tarjeta Sonido", "Dispositivo Salida", 256), "radio");
+    ASSERT_TRUE(RunUntil([&] { return Receiving(); }, 5));
+
+    // The next transmission, heard on the sink plugged in again.
+    MonitorRecording radio("radio", Path("radio.wav"));
+    ASSERT_TRUE(radio.Started()) << radio.Errors();
+    f.TxWindow().SetText("");
+    Type(kText);
+    f.cmdTX_RX_Click();
+    ASSERT_TRUE(RunUntil([&] { return ServerStreams("sink-inputs") != ""; }, 5));
+    ASSERT_TRUE(RunUntil(
+        [&] { return f.Modules().transmitter.TxSentPosition == static_cast<int>(kText.size()); }, 30));
+    f.cmdTX_RX_Click();
+    ASSERT_TRUE(RunUntil([&] { return Receiving(); }, 30));
+    RunUntil([] { return false; }, 1);
     lines += box.Lines();
+    EXPECT_EQ(lines.count(QStringLiteral("KEY ON")), 2) << lines.join('|').toStdString();
     EXPECT_EQ(lines.mid(lines.lastIndexOf(QStringLiteral("KEY ON")) + 1).filter(QStringLiteral("OFF")),
               QStringList({"KEY OFF", "PTT OFF"}));
-    EXPECT_EQ(ServerStreams("sink-inputs"), "") << "the transmission plays on another sink";
-    EXPECT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown.size(), 1u) << boxes_.shown.back().text;
+    std::vector<int16_t> heard;
+    std::string error;
+    ASSERT_TRUE(radio.Stop(heard, error)) << error;
+    OfflineReceiver rx(SettingsForMode(kMode));
+    rx.Decode(heard);
+    ASSERT_EQ(rx.Messages().size(), 1u) << rx.Locks() << " locks in " << rx.AudioSeconds() << " s";
+    EXPECT_NE(rx.Messages()[0].text.find(kText), std::string::npos) << rx.Messages()[0].text;
 }
 
 // The sound card the receiver listens to is unplugged (its sink, and with it the monitor it records,
 // unloaded): the server does not move the program's stream to another source, which would hear the
-// other device; the operator is told which device went, by its name in the list, and nothing is heard.
+// other device; the operator is told which device went, by its name in the list, and nothing is heard
+// while the sound-card window that follows is up. Closed without OK, the window ends the program.
 TEST_F(SoundServerTest, ASourceUnpluggedDuringReceptionIsToldAndNotReplaced) {
     frmMain& f = StartProgram();
     ASSERT_TRUE(ChooseInput(QStringLiteral("Monitor of Transceiver")));
     ASSERT_NE(ServerStreams("source-outputs"), "");
+    frmSoundCard& card = f.Modules().SoundCard();
+    const test::WhenModal window(card, [&] {
+        EXPECT_EQ(ServerStreams("source-outputs"), "") << "the receiver records another source";
+        test::RunEvents(500);
+        EXPECT_EQ(boxes_.shown.size(), 1u) << "told once";
+        test::PressKey(card, Qt::Key_Escape);
+    });
     ASSERT_TRUE(Unplug("radio"));
 
     ASSERT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 3)) << ServerStreams("source-outputs");
     EXPECT_EQ(boxes_.shown[0].text,
               "Audio Device Input not available\nMonitor of Transceiver: the device is gone");
     EXPECT_EQ(boxes_.shown[0].title, "SoundCard Error");
-    EXPECT_TRUE(f.ProgramEnded());
+    ASSERT_TRUE(RunUntil([&] { return f.ProgramEnded(); }, 10));
+    EXPECT_TRUE(window.Ran());
+    EXPECT_EQ(f.ExitCode(), 1);
     EXPECT_EQ(ServerStreams("source-outputs"), "") << "the receiver records another source";
-    test::RunEvents(500);
     EXPECT_EQ(boxes_.shown.size(), 1u) << "told once";
 }
 
@@ -482,7 +559,10 @@ TEST_F(SoundServerTest, ASourceUnpluggedDuringReceptionIsToldAndNotReplaced) {
 // shows it on one line without its direction controls, and a long one does not widen the window past
 // the screen.
 TEST_F(SoundServerTest, DeviceDescriptionsAreShownAsOutsideText) {
-    const std::string turned = "Radio \xE2\x80\xAE" "ecivreS\xE2\x80\xAC" " Card";  // U+202E ... U+202C
+    const std::string turned =
+        "Radio \xE2\x80\xAE"
+        "ecivreS\xE2\x80\xAC"
+        " Card";  // U+202E ... U+202C
     const std::string longName(400, 'W');
     ASSERT_EQ(Pactl({"load-module", "module-null-sink", "sink_name=turned",
                      QString::fromStdString("sink_properties='device.description=\"" + turned + "\"'")}),
@@ -498,8 +578,8 @@ TEST_F(SoundServerTest, DeviceDescriptionsAreShownAsOutsideText) {
     for (int i = 0; i < outputs->count(); ++i)
         shown << outputs->itemText(i);
     EXPECT_TRUE(shown.contains(QStringLiteral("Radio ecivreS Card"))) << shown.join('|').toStdString();
-    const QString cut = QString::fromStdString(std::string(SoundServer::kDescriptionCharacters - 1, 'W')) +
-                        QChar(0x2026);
+    const QString cut =
+        QString::fromStdString(std::string(SoundServer::kDescriptionCharacters - 1, 'W')) + QChar(0x2026);
     EXPECT_TRUE(shown.contains(cut)) << shown.join('|').toStdString();
     card.show();
     test::RunEvents(100);

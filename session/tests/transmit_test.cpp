@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -477,6 +478,8 @@ TEST_F(TransmitTest, AWavFileThatCannotBeWrittenIsASoundCardErrorNamingFileAndCa
     // MUV_SOUND_OUTPUT on a full disk: the first buffer that cannot be written stops the transmission.
     Program p(std::make_unique<WavFileSoundOutput>("/dev/full", true, true));
     frmMain& f = *p.form;
+    const test::WhenModal window(p.St().SoundCard(),
+                                 [&] { test::PressKey(p.St().SoundCard(), Qt::Key_Escape); });
     f.imgTuneOFF_Click();
     ASSERT_TRUE(RunUntil([&] { return !p.boxes.shown.empty(); }, 5));
     ASSERT_EQ(p.boxes.shown.size(), 1u);
@@ -484,7 +487,46 @@ TEST_F(TransmitTest, AWavFileThatCannotBeWrittenIsASoundCardErrorNamingFileAndCa
                                          std::string(std::strerror(ENOSPC)));
     EXPECT_EQ(p.boxes.shown[0].title, "SoundCard Error");
     EXPECT_FALSE(f.tmrTonoTest.Enabled() || f.tmrTX.Enabled() || f.tmrTXTonoPiloto.Enabled());
-    EXPECT_TRUE(f.ProgramEnded());
+    EXPECT_EQ(p.State(), 0);
+    ASSERT_TRUE(RunUntil([&] { return f.ProgramEnded(); }, 10));
+    EXPECT_EQ(p.boxes.shown.size(), 1u);
+}
+
+// A sound card that takes both directions with it (a USB codec unplugged): the output fails under the
+// tune tone and the input does not open again after it. Each is told once, in boxes really shown (each
+// waiting in an event loop of its own), the output first; one sound-card window follows them. Chosen
+// there with OK, the devices are taken up and the program goes on receiving.
+TEST_F(TransmitTest, AnOutputAndAnInputLostTogetherAreToldOnceEachAndChosenAgainInOneWindow) {
+    test::ShownBoxes boxes;
+    Program p(std::make_unique<WavFileSoundOutput>("/dev/full", true, true), nullptr, &boxes);
+    frmMain& f = *p.form;
+    frmSoundCard& card = p.St().SoundCard();
+    int windows = 0;
+    QObject::connect(&card, &QDialog::finished, [&] { ++windows; });
+    const test::WhenModal window(card, [&] {
+        EXPECT_EQ(boxes.shown.size(), 2u) << "the window came before the messages";
+        EXPECT_FALSE(p.input->IsOpen()) << "the input opened on another device";
+        p.input->failingDevices.clear();  // plugged in again
+        QTest::mouseClick(card.cmdOK, Qt::LeftButton);
+    });
+    // A window that opened again is closed at once.
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (windows > 0 && QApplication::activeModalWidget() == &card) card.reject();
+    });
+    again.start(5);
+    p.input->failingDevices = {-1, 0};
+    f.imgTuneOFF_Click();
+    ASSERT_TRUE(RunUntil([&] { return windows == 1; }, 10));
+    test::RunEvents(300);
+    EXPECT_EQ(windows, 1);
+    EXPECT_FALSE(f.ProgramEnded());
+    std::vector<std::string> told;
+    for (const auto& box : boxes.shown)
+        told.push_back(box.text.substr(0, box.text.find('\n')));
+    EXPECT_EQ(told, (std::vector<std::string>{"Audio Device Output not available",
+                                              "Audio Device Input not available"}));
+    EXPECT_TRUE(p.Receiving());
 }
 
 TEST_F(TransmitTest, TransmitWindowKeys) {
@@ -843,12 +885,17 @@ TEST_F(TransmitTest, DdsBoxGetsItsLinesOnAPseudoTerminal) {
     EXPECT_EQ(pty.Lines(), QStringList({"TEST TONE 1500 Hz", "FTX  14071500", "PTT ON", "KEY ON",
                                         "14071500.000", "KEY OFF", "PTT OFF"}));
 
-    // A playback device that cannot be opened: the box is unkeyed before the program ends.
+    // A playback device that cannot be opened: the box is unkeyed before the message, and the program
+    // ends when the sound-card window that follows it is closed without OK.
     device.failingDevices = {0};
+    const test::WhenModal window(p.St().SoundCard(),
+                                 [&] { test::PressKey(p.St().SoundCard(), Qt::Key_Escape); });
     p.form->imgTuneOFF_Click();
     EXPECT_EQ(pty.Lines(), QStringList({"KEY OFF", "PTT OFF"}));
     EXPECT_EQ(p.boxes.shown.back().text, "Audio Device Output not available");
-    EXPECT_TRUE(p.form->ProgramEnded());
+    ASSERT_TRUE(RunUntil([&] { return p.form->ProgramEnded(); }, 10));
+    EXPECT_TRUE(window.Ran());
+    EXPECT_EQ(pty.Lines(), QStringList());
 }
 
 // The box goes away in the middle of a transmission: the transmission is cut, the operator told that it
@@ -900,7 +947,8 @@ void CloseWithTheLogBoxUp(Program& p, const std::string& goneFolder, std::functi
 
 // Closed while receiving, the beacon falling due and F12 pressed while the shut-down's box is up: the
 // box hears nothing. Closed while keyed: "KEY OFF" and "PTT OFF" reach it, and nothing after them. The
-// same when the end is a sound card that fails.
+// same while a sound card that fails is told and waits to be chosen again, to the end that closing the
+// sound-card window without OK brings.
 TEST_F(TransmitTest, TheWayOutLeavesTheDdsBoxUnkeyed) {
     const PseudoTerminal pty;
     ASSERT_TRUE(pty.Ready());
@@ -933,17 +981,30 @@ TEST_F(TransmitTest, TheWayOutLeavesTheDdsBoxUnkeyed) {
         EXPECT_EQ(pty.Lines().join('|').toStdString(), "KEY OFF|PTT OFF");
     }
     {
-        // The input does not open again after a band change: the program ends with the message.
+        // The input does not open again after a band change: neither while its message is up nor while
+        // the sound-card window that follows it is, and the program ends when the window is closed
+        // without OK. (The ends of the runs before have asked the application to quit; this run, like
+        // the program, has not.)
+        test::AsAnEvent([] {});
         Program p(std::make_unique<PacedOutput>(480));
         ChooseDdsBox(p, 3);
         BeaconDue(p);
         heard.clear();
         p.boxes.during = [&] { EXPECT_FALSE(keyedOrTransmitting(p, 1.5)) << heard.join('|').toStdString(); };
+        frmSoundCard& card = p.St().SoundCard();
+        const test::WhenModal window(card, [&] {
+            EXPECT_FALSE(keyedOrTransmitting(p, 1.5)) << heard.join('|').toStdString();
+            p.form->cmdTX_RX_Click();
+            EXPECT_FALSE(keyedOrTransmitting(p, 0.5)) << heard.join('|').toStdString();
+            test::PressKey(card, Qt::Key_Escape);
+        });
         p.input->failingDevices = {-1, 0};
         p.form->tmrResetTarjetaSonido_Timer();
         ASSERT_EQ(p.boxes.shown.size(), 1u);
         EXPECT_EQ(p.boxes.shown[0].title, "SoundCard Error");
-        EXPECT_TRUE(p.form->ProgramEnded());
+        ASSERT_TRUE(RunUntil([&] { return p.form->ProgramEnded(); }, 10));
+        EXPECT_TRUE(window.Ran());
+        EXPECT_EQ(p.form->ExitCode(), 1);
         EXPECT_EQ((heard + pty.Lines()).join('|').toStdString(), "");
     }
 }
