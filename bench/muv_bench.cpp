@@ -165,19 +165,34 @@ size_t EditDistance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
+// One message of random text on the air: a random frequency offset within the receiver's AFC range, a
+// random start, white noise at the S/N.
+struct MessageOnAir {
+    std::string text;
+    ChannelSpec channel;
+    OfflineReceiverSettings settings;
+    std::vector<int16_t> audio;
+};
+
+MessageOnAir OnAir(int mode, Afc afc, double snr, std::mt19937_64& rng) {
+    MessageOnAir m;
+    m.text = RandomText(rng, mode, Options{}.messageLength);
+    m.channel.snrDb2500 = snr;
+    m.settings = ReceiverSettings(mode, afc);
+    const OffsetRange range = AfcOffsets(mode, m.settings.wideAfc);
+    m.channel.frequencyOffsetHz = std::uniform_real_distribution<double>(range.low, range.high)(rng);
+    m.channel.leadSamples = std::uniform_int_distribution<int>(0, 2 * 48000)(rng);
+    m.audio = MakeChannel(TransmitToSamples(TxModeOf(mode), m.text), m.channel, rng);
+    return m;
+}
+
 // One message through the channel and the receiver.
 void RunMessage(int mode, Afc afc, double snr, uint64_t seed, Point& point, std::mutex& lock) {
     std::mt19937_64 rng(seed);
-    const std::string text = RandomText(rng, mode, Options{}.messageLength);
-    ChannelSpec channel;
-    channel.snrDb2500 = snr;
-    const OfflineReceiverSettings settings = ReceiverSettings(mode, afc);
-    const OffsetRange range = AfcOffsets(mode, settings.wideAfc);
-    channel.frequencyOffsetHz = std::uniform_real_distribution<double>(range.low, range.high)(rng);
-    channel.leadSamples = std::uniform_int_distribution<int>(0, 2 * 48000)(rng);
-    const std::vector<int16_t> audio = MakeChannel(TransmitToSamples(TxModeOf(mode), text), channel, rng);
-    OfflineReceiver receiver(settings);
-    receiver.Decode(audio);
+    const MessageOnAir air = OnAir(mode, afc, snr, rng);
+    const std::string& text = air.text;
+    OfflineReceiver receiver(air.settings);
+    receiver.Decode(air.audio);
     // The message that ended with the end pattern; a frame that never ended counts as nothing received.
     std::string received;
     double readout = NAN;
@@ -211,14 +226,9 @@ struct Carrier {
 // and noise with or without the carrier.
 double ReadSn(int mode, Afc afc, double snr, uint64_t seed, const Carrier& carrier) {
     std::mt19937_64 rng(seed);
-    const std::string text = RandomText(rng, mode, Options{}.messageLength);
-    ChannelSpec channel;
-    channel.snrDb2500 = snr;
-    const OfflineReceiverSettings settings = ReceiverSettings(mode, afc);
-    const OffsetRange range = AfcOffsets(mode, settings.wideAfc);
-    channel.frequencyOffsetHz = std::uniform_real_distribution<double>(range.low, range.high)(rng);
-    channel.leadSamples = std::uniform_int_distribution<int>(0, 2 * 48000)(rng);
-    std::vector<int16_t> audio = MakeChannel(TransmitToSamples(TxModeOf(mode), text), channel, rng);
+    MessageOnAir air = OnAir(mode, afc, snr, rng);
+    const ChannelSpec& channel = air.channel;
+    std::vector<int16_t>& audio = air.audio;
     if (!std::isnan(carrier.hz)) {
         // The signal's power in the channel's terms: noise power in 2500 Hz times the S/N.
         const double signalPower =
@@ -231,7 +241,7 @@ double ReadSn(int mode, Afc afc, double snr, uint64_t seed, const Carrier& carri
             audio[n] = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
         }
     }
-    OfflineReceiver receiver(settings);
+    OfflineReceiver receiver(air.settings);
     receiver.Decode(audio);
     double readout = NAN;
     for (const ReceivedMessage& m : receiver.Messages()) {

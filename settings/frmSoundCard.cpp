@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "common/colour.h"
+#include "common/cp1252.h"
 #include "common/profile_store.h"
 #include "common/timer.h"
 #include "common/vb.h"
@@ -58,10 +59,7 @@ std::string StoredName(const QComboBox* list, int index) {
 // The name a list shows for a device, as one line for the settings file: a device's description is the
 // system's text, and may hold anything.
 std::string ShownName(const QComboBox* list, int index) {
-    std::string shown = list->itemText(index).toStdString();
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return shown;
+    return OneLineText(list->itemText(index).toStdString());
 }
 
 // Where a device that a list held before its reading stands in the list now (among devices of the same

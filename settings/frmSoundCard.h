@@ -2,9 +2,9 @@
 // sound input opens the input list's index, the transmitter and the mixer use the output list's).
 // Picking another input device, or OK, restarts the sound input on the chosen device; nothing else does.
 // Closing the window without OK gives back the stored choice; opening it again reads the device lists
-// anew, and so does going to a list while the window is open. The choice is stored by the devices' lasting names, so that it names the same device at the next
-// start wherever the lists then put it, and by the names the lists showed, to tell the operator of a
-// device that has gone. Where a WAV file stands in for the devices of a list, that list's stored choice
+// anew, and so does going to a list while the window is open. The choice is stored by the devices'
+// lasting names, so that it names the same device at the next start wherever the lists then put it, and
+// by the names the lists showed, to tell the operator of a device that has gone. Where a WAV file stands in for the devices of a list, that list's stored choice
 // is neither read nor written.
 #pragma once
 

@@ -116,6 +116,20 @@ protected:
     }
 
     std::string LastPttSet() const { return rigctld_->LastPttSet(); }
+    // The keeper of a dummy rig at the port, as MUV starts it: its standard input from a pipe whose other
+    // end, `held`, stands for MUV (closing it lets go of the rig). -1 when it could not be started.
+    pid_t KeeperOnAPipe(int& held) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+        const pid_t pid =
+            SpawnKeeper({std::to_string(port_), rigctld_->Path(), "-m", "1", "-P", "RIG"}, actions);
+        close(ends[0]);
+        held = ends[1];
+        return pid;
+    }
 
     // An executable shell script in the test's folder; its path.
     std::string Script(const std::string& name, const std::string& body) {
@@ -234,14 +248,8 @@ TEST_F(RigServerTest, ARigNeverKeyedIsLetGoOfAtOnceThoughItDoesNotAnswer) {
 // still releasing the rig): that rigctld is MUV's, not the operator's. It is waited for, and then MUV
 // runs its own, which goes when MUV lets go.
 TEST_F(RigServerTest, AnEarlierMuvsRigctldIsWaitedForNotTakenForTheOperatorsOwn) {
-    int pipeEnds[2];
-    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    const pid_t earlier =
-        SpawnKeeper({std::to_string(port_), rigctld_->Path(), "-m", "1", "-P", "RIG"}, actions);
-    close(pipeEnds[0]);
+    int held = -1;
+    const pid_t earlier = KeeperOnAPipe(held);
     ASSERT_NE(earlier, -1);
     ASSERT_TRUE(Within(10000, [&] { return RigctldPtt(port_) == 0; }));
 
@@ -249,7 +257,7 @@ TEST_F(RigServerTest, AnEarlierMuvsRigctldIsWaitedForNotTakenForTheOperatorsOwn)
     server.Start(DummyRig());
     EXPECT_EQ(server.GetState(), RigServer::State::kStarting);
     EXPECT_EQ(server.Status(), "waiting for the previous rigctld to stop");
-    close(pipeEnds[1]);  // the earlier MUV has ended: its keeper releases the rig and stops rigctld
+    close(held);  // the earlier MUV has ended: its keeper releases the rig and stops rigctld
     EXPECT_TRUE(Within(10000, [&] { return waitpid(earlier, nullptr, WNOHANG) == earlier; }));
     ASSERT_TRUE(Within(10000, [&] {
         return server.GetState() == RigServer::State::kRunning && RigctldPtt(port_) == 0;
@@ -294,26 +302,21 @@ TEST(RigctldSaysTest, AnyBytesGiveOneBoundedLineOfPlainText) {
 // The program holding the keeper's pipe is killed with SIGKILL while the rig is keyed: no handler of
 // its own runs, and still the keeper releases the rig and then stops rigctld.
 TEST_F(RigServerTest, TheRigIsReleasedWhenItsHolderIsKilledOutright) {
-    int pipeEnds[2];
-    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    const pid_t keeperPid =
-        SpawnKeeper({std::to_string(port_), rigctld_->Path(), "-m", "1", "-P", "RIG"}, actions);
+    int held = -1;
+    const pid_t keeperPid = KeeperOnAPipe(held);
     ASSERT_NE(keeperPid, -1);
 
     // The holder: a process that has the pipe's other end and nothing else to do.
+    posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
+    posix_spawn_file_actions_adddup2(&actions, held, 3);
     char sleepName[] = "sleep";
     char longTime[] = "600";
     char* sleepArgs[] = {sleepName, longTime, nullptr};
     pid_t holder = -1;
     ASSERT_EQ(posix_spawnp(&holder, "sleep", &actions, nullptr, sleepArgs, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
+    close(held);
 
     ASSERT_TRUE(Within(10000, [&] { return RigctldPtt(port_) == 0; }));
     ASSERT_TRUE(RigctldSetPtt(port_, true));

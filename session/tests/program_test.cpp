@@ -204,8 +204,9 @@ TEST_F(ProgramTest, ARigOnTwentyMetresIsTunedToTheStartFrequencyOnceItAnswers) {
     std::filesystem::remove(SettingsPath());
 }
 
-TEST_F(ProgramTest, DecodesARecordingIntoTheReceiveWindow) {
-    const std::string text = "CQ CQ DE EA1ABC EA1ABC K";
+// A call in mode 4 heard at +10 dB, 20 Hz off: the recording the program hears.
+const std::string kRecordedCall = "CQ CQ DE EA1ABC EA1ABC K";
+std::vector<int16_t> RecordedCall() {
     std::mt19937_64 rng(11);
     ChannelSpec channel;
     channel.snrDb2500 = 10;
@@ -213,7 +214,12 @@ TEST_F(ProgramTest, DecodesARecordingIntoTheReceiveWindow) {
     // Long enough that the input's reopening after the start's band change falls before the signal.
     channel.leadSamples = 8 * kSampleRate;
     channel.tailSamples = 3 * kSampleRate;
-    Program p(MakeChannel(TransmitToSamples(4, text), channel, rng));
+    return MakeChannel(TransmitToSamples(4, kRecordedCall), channel, rng);
+}
+
+TEST_F(ProgramTest, DecodesARecordingIntoTheReceiveWindow) {
+    const std::string& text = kRecordedCall;
+    Program p(RecordedCall());
     frmMain& f = *p.form;
     ASSERT_TRUE(Main(f));
     f.imgOFFWaterFall_Click();  // waterfall on
@@ -255,14 +261,8 @@ TEST_F(ProgramTest, DecodesARecordingIntoTheReceiveWindow) {
 // The operator opens Configure > SoundCard while a message comes in: the window lists the devices and
 // the message decodes whole, as it does without the window.
 TEST_F(ProgramTest, OpeningTheSoundCardWindowLeavesTheMessageBeingReceivedWhole) {
-    const std::string text = "CQ CQ DE EA1ABC EA1ABC K";
-    std::mt19937_64 rng(11);
-    ChannelSpec channel;
-    channel.snrDb2500 = 10;
-    channel.frequencyOffsetHz = 20;
-    channel.leadSamples = 8 * kSampleRate;
-    channel.tailSamples = 3 * kSampleRate;
-    Program p(MakeChannel(TransmitToSamples(4, text), channel, rng));
+    const std::string& text = kRecordedCall;
+    Program p(RecordedCall());
     frmMain& f = *p.form;
     ASSERT_TRUE(Main(f));
     ASSERT_TRUE(RunUntil([&] { return p.RxText().find("CQ CQ") != std::string::npos; }, 60)) << p.RxText();

@@ -43,6 +43,7 @@
 #include "session/program_start.h"
 #include "session/station.h"
 #include "settings/frmSoundCard.h"
+#include "test_support/pseudo_terminal.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
 #include "test_support/shown_boxes.h"
@@ -159,24 +160,7 @@ std::string ServerStreams(const char* kind) {
 }
 
 // A pseudo-terminal in place of a serial port, where a DDS box keys the transmitter.
-struct PseudoTerminal {
-    PseudoTerminal() : master(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) path = ptsname(master);
-    }
-    ~PseudoTerminal() {
-        if (master >= 0) close(master);
-    }
-    // The lines that came since the last look, each ended by CR.
-    QStringList Lines() const {
-        std::string bytes;
-        char buffer[4096];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, static_cast<size_t>(n));
-        return QString::fromStdString(bytes).split('\r', Qt::SkipEmptyParts);
-    }
-    int master;
-    std::string path;
-};
+using test::PseudoTerminal;
 
 class SoundServerTest : public test::QtAppTest {
 protected:
@@ -196,14 +180,13 @@ protected:
         // ALSA's default device, and with it PortAudio's, is the sound server, for this process alone.
         std::ofstream(home / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
         // The sinks run at the modem's rate.
-        std::ofstream(folder_ / "radio.pa")
-            << "load-module module-null-sink sink_name=radio rate=48000 "
-               "sink_properties='device.description=\"Transceiver\"'\n"
-               "load-module module-null-sink sink_name=speakers rate=48000 "
-               "sink_properties='device.description=\"Desk Speakers\"'\n"
-               "load-module module-native-protocol-unix\n"
-               "set-default-sink radio\n"
-               "set-default-source radio.monitor\n";
+        std::ofstream(folder_ / "radio.pa") << "load-module module-null-sink sink_name=radio rate=48000 "
+                                               "sink_properties='device.description=\"Transceiver\"'\n"
+                                               "load-module module-null-sink sink_name=speakers rate=48000 "
+                                               "sink_properties='device.description=\"Desk Speakers\"'\n"
+                                               "load-module module-native-protocol-unix\n"
+                                               "set-default-sink radio\n"
+                                               "set-default-source radio.monitor\n";
 
         std::string why;
         if (!StartServer(why)) GTEST_SKIP() << "No PulseAudio sound server here: " << why;
@@ -293,8 +276,9 @@ protected:
 
     void Type(const std::string& text) {
         for (char c : text) {
-            const int key =
-                c == ' ' ? Qt::Key_Space : c <= '9' ? Qt::Key_0 + (c - '0') : Qt::Key_A + (c - 'A');
+            const int key = c == ' '   ? Qt::Key_Space
+                            : c <= '9' ? Qt::Key_0 + (c - '0')
+                                       : Qt::Key_A + (c - 'A');
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
             QApplication::sendEvent(station_->form.rtfVentanaTX, &press);
         }

@@ -47,6 +47,7 @@
 #include "settings/frmBeacon.h"
 #include "settings/frmMacros.h"
 #include "settings/frmOperator.h"
+#include "test_support/pseudo_terminal.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
 #include "test_support/rigctld.h"
@@ -446,17 +447,21 @@ TEST_F(TransmitTest, TuneToneMixerAndTheEndWaitingForQueuedSound) {
     f.Form_Unload();
     EXPECT_EQ(card.Value(0, L::Microphone, C::Mute), 0);
 
+    // The end of a transmission whose output holds its 20 buffers, all queued.
+    auto endWithAllQueued = [](Program& program) {
+        program.Tx().Output().OpenSoundOutput(3584);
+        program.St().shared.TxRxState = 1;
+        program.Tx().TxStopRequest = 1;
+        program.form->EndTransmission();
+    };
     // 20 buffers still queued at the end, on a device a little slower than real time: more than 1500 ms
     // of sound, which all plays.
     auto slowOut = std::make_unique<PacedOutput>(40);
     PacedOutput& slow = *slowOut;
     Program q(std::move(slowOut));
-    q.Tx().Output().OpenSoundOutput(3584);
-    q.St().shared.TxRxState = 1;
-    q.Tx().TxStopRequest = 1;
     QElapsedTimer clock;
     clock.start();
-    q.form->EndTransmission();
+    endWithAllQueued(q);
     EXPECT_GT(clock.elapsed(), 1700);
     EXPECT_TRUE(slow.dropped == 0 && slow.played.size() == 20u * 3584 && q.Receiving());
 
@@ -465,11 +470,8 @@ TEST_F(TransmitTest, TuneToneMixerAndTheEndWaitingForQueuedSound) {
     auto delayingOut = std::make_unique<DelayingOutput>(400);
     DelayingOutput& delaying = *delayingOut;
     Program r(std::move(delayingOut));
-    r.Tx().Output().OpenSoundOutput(3584);
-    r.St().shared.TxRxState = 1;
-    r.Tx().TxStopRequest = 1;
     clock.restart();
-    r.form->EndTransmission();
+    endWithAllQueued(r);
     EXPECT_EQ(delaying.cutAtClose, 0) << "cut after " << clock.elapsed() << " ms";
     EXPECT_TRUE(delaying.played.size() == 20u * 3584 && r.Receiving());
 }
@@ -833,30 +835,12 @@ void ExpectUnkeyedAfter(Program& p, const std::string& text, const std::string& 
 }
 
 // A pseudo-terminal in place of the serial port COM3, where the DDS box listens.
-struct PseudoTerminal {
-    PseudoTerminal() : master(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            setenv("MUV_COM3", ptsname(master), 1);
+struct PseudoTerminal : test::PseudoTerminal {
+    PseudoTerminal() {
+        if (!path.empty()) setenv("MUV_COM3", path.c_str(), 1);
     }
-    ~PseudoTerminal() {
-        unsetenv("MUV_COM3");
-        Close();
-    }
-    // The box goes away.
-    void Close() {
-        if (master >= 0) close(master);
-        master = -1;
-    }
+    ~PseudoTerminal() { unsetenv("MUV_COM3"); }
     bool Ready() const { return getenv("MUV_COM3") != nullptr; }
-    // The lines that came since the last look, each ended by CR.
-    QStringList Lines() const {
-        std::string bytes;
-        char buffer[4096];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, static_cast<size_t>(n));
-        return QString::fromStdString(bytes).split('\r', Qt::SkipEmptyParts);
-    }
-    int master;
 };
 
 // Keying through the DDS box, on its manual dial frequency, on the port chosen (0: "NO COM").
