@@ -28,7 +28,8 @@ long UnreadBytesOnPort(quint16 port) {
             std::string slot, local, remote, state, queues;
             fields >> slot >> local >> remote >> state >> queues;
             const size_t colon = local.rfind(':');
-            if (colon == std::string::npos || std::stoul(local.substr(colon + 1), nullptr, 16) != port) continue;
+            if (colon == std::string::npos || std::stoul(local.substr(colon + 1), nullptr, 16) != port)
+                continue;
             total += std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
         }
     }
