@@ -10,6 +10,7 @@
 // through ControlGeometry.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -475,6 +476,10 @@ private:
     void AskForShortcuts();
     void RunShortcuts();
     void ConfirmEmergencyStop();
+    // A transmission may start: the switch is not grey and no frame is being received.
+    bool TransmitMayStart() const;
+    // The box that asks about the running transmission goes when it ends: nothing is left to answer.
+    void WithdrawTransmissionBox();
     // The transmit indicator ("PTT ON") stops blinking and goes.
     void StopTransmitIndicator();
     // The start's rig check for a rig that is online: a rig on 20 m is tuned to the start frequency, and
@@ -535,6 +540,7 @@ private:
     std::unique_ptr<ThreadWake> receiveWake_;
     bool shortcutsAsked_ = false;
     bool emergencyBoxUp_ = false;
+    QPointer<QWidget> transmissionBox_;  // the Esc confirmation's box while it is up
     bool endingTransmission_ = false;
     uint32_t transmissionsStarted_ = 0;
     // Why the transmission under way will end, besides the operator and the end of its text.

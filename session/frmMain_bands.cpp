@@ -43,6 +43,8 @@ double DialHz(const frmMain& f) {
 void frmMain::PararTemporizadorMargen() {
     tmrTemporizador1Baudio.SetEnabled(false);
     txtTemporizador1Baudio->setVisible(false);
+    // A frame being received keeps the switch grey; its end frees it.
+    if (station_ && station_->receiver.RxLocked == 1) return;
     cmdTX_RX->SetBackColor(kStatusRed);
     cmdTX_RX->setEnabled(true);
 }

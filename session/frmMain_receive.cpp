@@ -51,10 +51,13 @@ void frmMain::cmdClearScreen_Click() {
 
 // --- text windows: KeyDown may set KeyCode to 0, KeyPress may change or drop KeyAscii ---
 void frmMain::rtfVentanaRX_KeyDown(int& KeyCode, int Shift) {
+    // Page Up and Page Down step the frequency, and do nothing more.
     if (KeyCode == 33) {
         pctFlechaArriba_Click();
+        KeyCode = 0;
     } else if (KeyCode == 34) {
         pctFlechaAbajo_Click();
+        KeyCode = 0;
     } else if (Shift == 2) {
         CtrlHeld = 1;
     }

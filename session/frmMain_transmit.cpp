@@ -3,12 +3,15 @@
 // filters, the keyboard shortcuts, the end of a transmission and of the tune tone, keying and the rig
 // window's calls back, and the volume slider.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -62,6 +65,14 @@ void frmMain::cmdTX_RX_Click() {
             tx.TestToneFlag = 0;
             ShowTuneIdle();
             if (!closing_ && beaconOn) imgONBeacon_Click();
+            return;
+        }
+        // Whatever presses it (a click, F12, the tune button, the beacon, its report answer, the end of
+        // the pause), the switch starts nothing while it is grey: a frame being received would be left
+        // without its end, and the pause after a slow-mode transmission is the other station's.
+        if (!TransmitMayStart()) {
+            tx.TestToneFlag = 0;
+            ShowTuneIdle();
             return;
         }
         if (beaconOn && st.settings.BeaconModeSelected() != BeaconMode::ReportOnly) {
@@ -127,6 +138,10 @@ void frmMain::cmdTX_RX_Click() {
         imgTuneON->setVisible(false);
         imgTuneOFF->setVisible(true);
     }
+}
+
+bool frmMain::TransmitMayStart() const {
+    return Enabled(Control::cmdTX_RX) && station_->receiver.RxLocked == 0;
 }
 
 void frmMain::imgTuneOFF_Click() {
@@ -199,12 +214,15 @@ void frmMain::tmrTemporizador1Baudio_Timer() {
 // --- the transmit window's keys ---
 
 void frmMain::rtfVentanaTX_KeyDown(int& KeyCode, int) {
-    if (KeyCode == 33) {
-        pctFlechaArriba_Click();
-        return;
-    }
-    if (KeyCode == 34) {
-        pctFlechaAbajo_Click();
+    // Page Up and Page Down step the frequency, and that is all they do: the caret stays where the
+    // operator types.
+    if (KeyCode == 33 || KeyCode == 34) {
+        if (KeyCode == 33) {
+            pctFlechaArriba_Click();
+        } else {
+            pctFlechaAbajo_Click();
+        }
+        KeyCode = 0;
         return;
     }
     Transmitter& tx = station_->transmitter;
@@ -319,15 +337,26 @@ void frmMain::tmrTeclas_Timer() {
 
 void frmMain::ConfirmEmergencyStop() {
     // The box waits in an event loop of its own: the transmission runs on meanwhile, may end, and
-    // another may start. Only the transmission the operator meant is cut, and only while it runs.
+    // another may start. Only the transmission the operator meant is cut, and only while it runs; the
+    // box goes when that transmission ends.
     const uint32_t meant = transmissionsStarted_;
     emergencyBoxUp_ = true;
+    QTimer::singleShot(0, this, [this, meant] {
+        if (!emergencyBoxUp_ || transmissionBox_) return;
+        transmissionBox_ = QApplication::activeModalWidget();
+        if (station_->shared.TxRxState == 0 || transmissionsStarted_ != meant) WithdrawTransmissionBox();
+    });
     const BoxAnswer answer = Boxes().Show("The message will be cut. Are you sure?", "Emergency Stop",
                                           BoxIcon::Information, BoxButtons::YesNo);
     emergencyBoxUp_ = false;
+    transmissionBox_ = nullptr;
     Station& st = *station_;
     if (answer == BoxAnswer::Yes && st.shared.TxRxState != 0 && transmissionsStarted_ == meant)
         st.transmitter.TxStopRequest = 2;
+}
+
+void frmMain::WithdrawTransmissionBox() {
+    if (auto* box = qobject_cast<QDialog*>(transmissionBox_.data()); box && box->isVisible()) box->reject();
 }
 
 // --- the end of a transmission ---
@@ -441,6 +470,7 @@ void frmMain::EndTransmission() {
     txWindow.SetLocked(false);
     txWindow.SetSelColor(kBlack);
     endingTransmission_ = false;
+    WithdrawTransmissionBox();
 }
 
 // --- the end of the tune tone, around the transmitter's own steps ---
@@ -471,6 +501,7 @@ void frmMain::TestToneStopped() {
     st.soundMixer.RestoreMixerSources();
     st.receiver.OpenSoundInput();
     st.receiver.RestartReceiver();
+    WithdrawTransmissionBox();
 }
 
 // --- keying ---

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWidget>
 
 namespace muv {
@@ -40,16 +42,30 @@ bool KeyboardPoll::AnyPressed() const {
     return false;
 }
 
+namespace {
+
+// Whether what the key does where it is pressed is all it does: a key acts once. The keys in a modal box
+// or dialog are its own (Esc closing it, F1 typed into it, a key in one of its lists); so are the keys
+// in an open menu, a combo box's list or any other popup (Esc closing it), and in the menu bar being
+// walked with the keyboard; and Esc in one of the program's other windows closes that window.
+bool KeyTakenWhereItIs(const QWidget& widget, int key) {
+    const QWidget* window = widget.window();
+    if (QApplication::activeModalWidget() || window->isModal()) return true;
+    if (QApplication::activePopupWidget() || window->windowType() == Qt::Popup) return true;
+    if (qobject_cast<const QMenuBar*>(&widget)) return true;
+    return key == Qt::Key_Escape && qobject_cast<const QDialog*>(window);
+}
+
+}  // namespace
+
 bool KeyboardPoll::eventFilter(QObject* watched, QEvent* event) {
     // One key event passes here once for every object it is offered to; recording it is idempotent.
-    // It is looked at where it reaches a widget (its window's passage before that is not). While a
-    // modal box or dialog is up the keys are its own (Esc closing it, F1 typed into it, a key in one of
-    // its lists), no shortcuts. Auto-repeat is the key still being held, no new press.
+    // It is looked at where it reaches a widget (its window's passage before that is not), and kept only
+    // when nothing there takes it. Auto-repeat is the key still being held, no new press.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         const auto* widget = qobject_cast<const QWidget*>(watched);
-        const bool modal = QApplication::activeModalWidget() || (widget && widget->window()->isModal());
-        if (widget && !modal && !key->isAutoRepeat())
+        if (widget && !KeyTakenWhereItIs(*widget, key->key()) && !key->isAutoRepeat())
             if (bool* pressed = Find(key->key())) {
                 *pressed = true;
                 if (OnPress) OnPress();

@@ -1,8 +1,9 @@
 // The keyboard shortcuts' view of the keyboard: Esc and F1 to F12, polled by the shortcuts' handler,
 // which each press asks for. A key counts as pressed when it went down since it was last polled, so a
 // key held down acts once. The keys are seen in the application's own key events, wherever the focus is
-// inside the program's windows, but not in its modal boxes and dialogs: the keys there are theirs. A
-// press is kept until the poll even when the key is already up again.
+// inside the program's windows, but not where something else takes them (a modal box or dialog, an open
+// menu or list, Esc closing one of the program's windows): one press, one action. A press is kept until
+// the poll even when the key is already up again.
 #pragma once
 
 #include <QObject>

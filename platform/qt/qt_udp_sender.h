@@ -1,8 +1,10 @@
 // Datagrams over a QUdpSocket of the program's event loop. The destination's name is looked up in the
 // background (once, then kept); datagrams sent meanwhile wait, a few of them, and go when the address
 // is known, or are dropped when the lookup fails. A later datagram after a failure tries the lookup
-// again. A new destination drops what waited for the old one. Every datagram leaves from the same socket, so
-// from the same port.
+// again. A new destination drops what waited for the old one. Every datagram to one destination leaves
+// from the same socket, so from the same port. The socket is connected to the destination: the system
+// takes in only what the destination sends back, and that is read and dropped, so nobody else can fill
+// the socket's queue.
 #pragma once
 
 #include <QByteArray>
@@ -40,6 +42,10 @@ private:
     void ForgetLookup();
     void LookedUp(const QHostInfo& info);
     bool Write(const QByteArray& datagram);
+    // The socket connected to the known address; what waited goes once it is.
+    void Connect();
+    void SendWaiting();
+    void DropIncoming();
 
     QUdpSocket socket_;
     QString host_;

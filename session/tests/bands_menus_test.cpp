@@ -141,6 +141,18 @@ TEST_F(BandsAndMenus, ArrowsStepThroughTheList) {
         QApplication::sendEvent(f.rtfVentanaRX, &press);
     }
     EXPECT_EQ(p.Box(), "136.0");
+    // And that is all they do, in either window: the caret stays where it was.
+    for (TextWindow* window : {&f.RxWindow(), &f.TxWindow()}) {
+        window->SetText("CQ DE EA4XYZ\r\nCQ DE EA4XYZ K");
+        window->SetSelStart(window->TextLength());
+        const std::string before = p.Box();
+        for (int key : {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_PageUp}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(window == &f.TxWindow() ? f.rtfVentanaTX : f.rtfVentanaRX, &press);
+        }
+        EXPECT_NE(p.Box(), before);
+        EXPECT_EQ(window->SelStart(), window->TextLength());
+    }
 }
 
 TEST_F(BandsAndMenus, WordPickSendsTheClickedWordToItsField) {

@@ -251,36 +251,42 @@ TEST(MessageClosing, WhatComesWhileAStepWaitsOnABoxIsDecodedAsWithoutIt) {
 }
 
 // The next station's frame locks while a step of the closing waits on a box: that frame keeps the
-// station. The ended message is not answered over it; the station is freed, and the report answer asked,
-// once, by the closing of the message that locked meanwhile.
+// station, whether it is still being received when the box returns or has ended meanwhile (its own
+// closing run from within the box). The ended message is not answered over it; the station is freed, and
+// the report answer asked, once, by the closing of the message that locked meanwhile.
 TEST(MessageClosing, AFrameLockedWhileAStepWaitsOnABoxKeepsTheStation) {
     const std::string first = "cq de ea1abc k", second = "cq de dl2xyz dl2xyz k";
     std::vector<int16_t> audio = TransmitToSamples(1, first);
     const std::vector<int16_t> next = TransmitToSamples(1, second);
+    const double nextSeconds = next.size() / 48000.0;
     audio.insert(audio.end(), 48000, 0);
     audio.insert(audio.end(), next.begin(), next.end());
     audio.insert(audio.end(), 3 * 48000, 0);
-    ListeningRig rig(audio);
-    rig.services.alarmsTicked = true;
-    rig.services.callAfterDe = "EA1ABC";
-    rig.services.boxInAlarm = [&rig] {
-        for (int i = 0; i < 400 && rig.rx.RxLocked == 0; ++i)
-            rig.Listen(0.05);
-        EXPECT_EQ(rig.rx.RxLocked, 1) << "the next frame locks while the box is up";
-        rig.Listen(0.5);
-    };
-    rig.Listen();
+    for (const bool endsMeanwhile : {false, true}) {
+        ListeningRig rig(audio);
+        rig.services.alarmsTicked = true;
+        rig.services.callAfterDe = "EA1ABC";
+        rig.services.boxInAlarm = [&rig, endsMeanwhile, nextSeconds] {
+            for (int i = 0; i < 400 && rig.rx.RxLocked == 0; ++i)
+                rig.Listen(0.05);
+            EXPECT_EQ(rig.rx.RxLocked, 1) << "the next frame locks while the box is up";
+            rig.Listen(endsMeanwhile ? nextSeconds + 2 : 0.5);
+            EXPECT_EQ(rig.rx.RxLocked, endsMeanwhile ? 0 : 1);
+        };
+        rig.Listen();
 
-    std::vector<std::string> seen;
-    for (const std::string& e : rig.services.events)
-        if (e.starts_with("ShowPreviousContacts ") || e == "BeaconReport" || e.starts_with("Pending ") ||
-            e.starts_with("free "))
-            seen.push_back(e);
-    EXPECT_EQ(seen, (std::vector<std::string>{"ShowPreviousContacts " + first + " 1",
-                                              "ShowPreviousContacts " + second + " 1", "BeaconReport",
-                                              "Pending 1"}));
-    EXPECT_TRUE(rig.controls.Enabled(Control::cmdTX_RX) && rig.controls.Enabled(Control::imgOFFBeacon));
-    EXPECT_EQ(rig.rx.AcquisitionEnabled, 1);
+        std::vector<std::string> seen;
+        for (const std::string& e : rig.services.events)
+            if (e.starts_with("ShowPreviousContacts ") || e == "BeaconReport" || e.starts_with("Pending ") ||
+                e.starts_with("free "))
+                seen.push_back(e);
+        EXPECT_EQ(seen, (std::vector<std::string>{"ShowPreviousContacts " + first + " 1",
+                                                  "ShowPreviousContacts " + second + " 1", "BeaconReport",
+                                                  "Pending 1"}))
+            << endsMeanwhile;
+        EXPECT_TRUE(rig.controls.Enabled(Control::cmdTX_RX) && rig.controls.Enabled(Control::imgOFFBeacon));
+        EXPECT_EQ(rig.rx.AcquisitionEnabled, 1);
+    }
 }
 
 TEST(MessageClosing, WithoutServicesAndOnAFault) {

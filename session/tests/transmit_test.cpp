@@ -1,5 +1,6 @@
 // Sending from the whole program: a transmission into a WAV file that the receive chain decodes, the
-// second press and Esc, keys in the program's boxes, the blink and the wait after a slow mode, the tune
+// second press and Esc, keys in the program's boxes, menus and windows, nothing started over a frame being
+// received, the Esc box going with its transmission, the blink and the wait after a slow mode, the tune
 // tone, the end waiting for the queued sound, the transmit window's keys, the DDS box on a
 // pseudo-terminal, CAT keying against a real rigctld, the set-ups that must leave the transmitter
 // unkeyed, and the ways out of the program, which key nothing again.
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -47,12 +50,14 @@
 #include "settings/frmBeacon.h"
 #include "settings/frmMacros.h"
 #include "settings/frmOperator.h"
+#include "settings/frmSoundCard.h"
 #include "test_support/pseudo_terminal.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
 #include "test_support/rigctld.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/shown_boxes.h"
+#include "transmitter/offline_transmitter.h"
 
 namespace muv {
 namespace {
@@ -123,10 +128,12 @@ private:
 };
 
 struct Program {
-    // The message boxes are recorded, or with shown given, really shown.
+    // The message boxes are recorded, or with shown given, really shown. The input hears silence, or
+    // what is given.
     explicit Program(std::unique_ptr<SoundOutputDevice> out, std::unique_ptr<Mixer> mixer = nullptr,
-                     test::ShownBoxes* shown = nullptr) {
-        auto in = std::make_unique<MemorySoundInput>(std::vector<int16_t>(10 * kSampleRate, 0));
+                     test::ShownBoxes* shown = nullptr, std::vector<int16_t> heard = {}) {
+        if (heard.empty()) heard.assign(10 * kSampleRate, 0);
+        auto in = std::make_unique<MemorySoundInput>(std::move(heard));
         input = in.get();
         station = std::make_unique<Station>(
             SoundDevices{std::move(in), std::move(out), [] { return std::vector<std::string>{"Line in"}; },
@@ -346,6 +353,88 @@ TEST_F(TransmitTest, KeysPressedInTheProgramsBoxesAreNoShortcuts) {
     f.tmrTeclas_Timer();
     EXPECT_EQ(shown.Titles(), std::vector<std::string>({"Locator Error", "Locator Error"}));
     EXPECT_EQ(p.State(), 1);
+}
+
+// While another station's frame is being received the switch is grey, and whatever would press it starts
+// nothing: a click on it, F12, the tune button. The frame is received to its end mark.
+TEST_F(TransmitTest, NothingStartsATransmissionOverAFrameBeingReceived) {
+    const std::string text = "CQ CQ DE EA4XYZ EA4XYZ K";
+    std::vector<int16_t> heard(8 * kSampleRate, 0);  // the start's reopening of the input comes first
+    const std::vector<int16_t> frame = TransmitToSamples(4, text);
+    heard.insert(heard.end(), frame.begin(), frame.end());
+    heard.insert(heard.end(), 3 * kSampleRate, 0);
+    auto out = std::make_unique<MemorySoundOutput>();
+    MemorySoundOutput& device = *out;
+    Program p(std::move(out), nullptr, nullptr, std::move(heard));
+    frmMain& f = *p.form;
+    ASSERT_TRUE(RunUntil([&] { return p.St().receiver.RxLocked == 1; }, 60));
+    p.input->autoFill = false;  // the frame holds still while the operator tries
+    EXPECT_FALSE(f.cmdTX_RX->isEnabled());
+    f.imgBaudOFF3MF_Click();  // the slow MF speed ends the pause after a transmission, not the frame's hold
+    EXPECT_FALSE(f.cmdTX_RX->isEnabled());
+    QWindow* window = f.window()->windowHandle();
+    for (QWidget* pressed : std::initializer_list<QWidget*>{f.imgTuneOFF, f.cmdTX_RX})
+        QTest::mouseClick(window, Qt::LeftButton, {}, pressed->mapTo(f.window(), pressed->rect().center()));
+    p.Key(Qt::Key_F12);
+    test::RunEvents(100);
+    EXPECT_EQ(p.St().receiver.RxLocked, 1);
+    EXPECT_TRUE(p.State() == 0 && p.Tx().TestToneFlag == 0 && f.Visible(Control::imgTuneOFF));
+    EXPECT_TRUE(device.openCount == 0 && f.tmrRX.Enabled());
+
+    p.input->autoFill = true;
+    ASSERT_TRUE(RunUntil([&] { return f.RxWindow().Text().find(" dB") != std::string::npos; }, 60));
+    EXPECT_NE(f.RxWindow().Text().find(text + " <STOP>"), std::string::npos) << f.RxWindow().Text();
+    EXPECT_TRUE(f.cmdTX_RX->isEnabled() && p.boxes.shown.empty());
+}
+
+// One Esc, one action: Esc that closes a menu, a combo box's list or one of the program's windows during
+// a transmission asks nothing about it. The box that does ask goes when the transmission ends, whether
+// its text or the tune tone ends it: nothing is left to answer.
+TEST_F(TransmitTest, OneEscOneActionAndTheStopBoxGoesWithItsTransmission) {
+    test::ShownBoxes shown;
+    Program p(std::make_unique<PacedOutput>(480), nullptr, &shown);
+    frmMain& f = *p.form;
+    f.TxWindow().SetText("TEST");
+    f.cmdTX_RX_Click();
+    ASSERT_EQ(p.State(), 1);
+    const auto escInPopup = [&](const std::function<void()>& open) {
+        open();
+        ASSERT_TRUE(RunUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5));
+        test::PressKey(*QApplication::activePopupWidget(), Qt::Key_Escape);
+        test::RunEvents(100);
+    };
+    QMenu* menu = f.MenuBar->actions().front()->menu();
+    ASSERT_NE(menu, nullptr);
+    escInPopup([&] { menu->popup(f.mapToGlobal(QPoint(20, 20))); });
+    frmSoundCard& card = p.St().SoundCard();
+    card.show();
+    escInPopup([&] { card.cboTarjetaSonidoSalida->showPopup(); });
+    EXPECT_TRUE(card.isVisible());
+    test::PressKey(card, Qt::Key_Escape);
+    test::RunEvents(100);
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_EQ(shown.Titles(), std::vector<std::string>{});
+    EXPECT_EQ(p.State(), 1);
+
+    const auto boxGoesWithTheEnd = [&](const std::function<void()>& end) {
+        bool gone = false;
+        shown.whileUp = [&](QWidget& box) {
+            QPointer<QWidget> up(&box);
+            end();
+            gone = RunUntil([&] { return !up || !up->isVisible(); }, 30);
+        };
+        const size_t before = shown.shown.size();
+        p.Key(Qt::Key_Escape);
+        EXPECT_TRUE(RunUntil([&] { return shown.shown.size() == before + 1 && p.Receiving(); }, 30));
+        EXPECT_TRUE(gone);
+    };
+    boxGoesWithTheEnd([&] { f.cmdTX_RX_Click(); });
+    EXPECT_NE(f.RxWindow().Text().find(" <STOP>"), std::string::npos);
+    EXPECT_EQ(f.RxWindow().Text().find(" <CANCEL>"), std::string::npos);
+    f.imgTuneOFF_Click();
+    ASSERT_EQ(p.State(), 1);
+    boxGoesWithTheEnd([&] { f.imgTuneON_Click(); });
+    EXPECT_EQ(shown.Titles(), (std::vector<std::string>{"Emergency Stop", "Emergency Stop"}));
 }
 
 // While sending, the transmit indicator and the switch blink each second and the mode box stays red.

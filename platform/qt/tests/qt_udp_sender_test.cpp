@@ -1,9 +1,12 @@
 // The UDP sender against a loopback socket of the test: a numeric address sends at once, a name waits for
 // its lookup (a few datagrams at most), a failed lookup drops what waited, and every datagram leaves from
-// the same port.
+// the same port, and nothing but the destination's answers reaches the sender's socket, where none stays.
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <QUdpSocket>
+#include <fstream>
+#include <sstream>
 
 #include "platform/qt/qt_udp_sender.h"
 #include "test_support/qt_app.h"
@@ -12,6 +15,26 @@ namespace muv {
 namespace {
 
 using test::WaitFor;
+
+// The bytes the system holds unread for the datagram sockets on a local port, as it tells them.
+long UnreadBytesOnPort(quint16 port) {
+    long total = 0;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues;
+            fields >> slot >> local >> remote >> state >> queues;
+            const size_t colon = local.rfind(':');
+            if (colon == std::string::npos || std::stoul(local.substr(colon + 1), nullptr, 16) != port)
+                continue;
+            total += std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+        }
+    }
+    return total;
+}
 
 class QtUdpSenderTest : public test::QtAppTest {
 protected:
@@ -50,6 +73,42 @@ TEST_F(QtUdpSenderTest, ANumericAddressSendsAtOnceAlwaysFromTheSamePort) {
     EXPECT_EQ(caught[1], "second");
     EXPECT_EQ(ports[0], ports[1]);
     EXPECT_EQ(ports[0], sender.LocalPort());
+}
+
+// Another program on the computer sends to the sender's port: nothing of it reaches the socket. The
+// destination's answer does, and does not stay; the reports go on from the same port.
+TEST_F(QtUdpSenderTest, OnlyTheDestinationReachesTheSocketAndNothingStaysThere) {
+    sender.SetDestination("127.0.0.1", collector.localPort());
+    ASSERT_TRUE(sender.Send("first"));
+    ASSERT_TRUE(CatchUntil(1));
+    const quint16 port = sender.LocalPort();
+    QUdpSocket stranger;
+    for (int i = 0; i < 4; ++i)
+        stranger.writeDatagram(QByteArray(1000, 'x'), QHostAddress::LocalHost, port);
+    // Loopback delivers at once; nothing of the program runs meanwhile that could read it away.
+    QThread::msleep(300);
+    EXPECT_EQ(UnreadBytesOnPort(port), 0);
+
+    collector.writeDatagram(QByteArray("answer"), QHostAddress::LocalHost, port);
+    test::RunEvents(300);
+    EXPECT_EQ(UnreadBytesOnPort(port), 0);
+    ASSERT_TRUE(sender.Send("second"));
+    ASSERT_TRUE(CatchUntil(2));
+    EXPECT_EQ(caught[1], "second");
+    EXPECT_EQ(ports[1], port);
+
+    // A destination where nothing listened a moment ago (the system's refusal comes back to the socket)
+    // takes the next datagram once it listens.
+    const quint16 server = collector.localPort();
+    for (int i = 0; i < 3; ++i) {
+        collector.close();
+        sender.Send("unheard");
+        QThread::msleep(50);
+        ASSERT_TRUE(collector.bind(QHostAddress::LocalHost, server));
+        EXPECT_TRUE(sender.Send("heard " + std::to_string(i)));
+        ASSERT_TRUE(CatchUntil(3 + static_cast<size_t>(i)));
+    }
+    EXPECT_EQ(caught.back(), "heard 2");
 }
 
 TEST_F(QtUdpSenderTest, ANameIsLookedUpWhileAFewDatagramsWait) {
