@@ -34,7 +34,11 @@ bool ChosenSoundDevicesThere(frmMain& form) {
                           BoxIcon::Critical);
         if (form.ProgramEnded()) return false;
     }
-    return !missing || form.ChooseSoundDevicesAgain();
+    if (!missing) return true;
+    // Nothing opens meanwhile: the input opens on the device chosen once the window is closed with OK
+    // (not on the reopening that the band chosen at the window's load asked for).
+    form.tmrResetTarjetaSonido.SetEnabled(false);
+    return form.ChooseSoundDevicesAgain();
 }
 
 }  // namespace
