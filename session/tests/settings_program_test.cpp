@@ -230,6 +230,7 @@ TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) 
     test::ShownBoxes* boxesOfRun = nullptr;
     std::function<void(QWidget&)> answer = [&](QWidget& box) {
         boxesOfRun->whileUp = answer;  // and the next box
+        test::RunEvents(300);          // read first, with the program's timers running
         test::PressKey(box, boxKeys[boxKey++ % 4]);
     };
     // The program started; `operatorAct` runs in the sound-card window when the start brings it up.
