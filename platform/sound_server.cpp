@@ -483,7 +483,11 @@ bool ServerStream::Connect(Direction direction, const std::string& device, const
         });
     if (state != PA_STREAM_READY) {
         const int why = pa_context_errno(server.context_);
-        error_ = device_ + ": " + (answered && why ? pa_strerror(why) : "the sound server did not answer");
+        // A device the server no longer has (unplugged since it was listed) is told as one lost while
+        // open is.
+        error_ = device_ + ": " + (!answered || !why           ? "the sound server did not answer"
+                                   : why == PA_ERR_NOENTITY ? "the device is gone"
+                                                            : pa_strerror(why));
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_write_callback(stream, nullptr, nullptr);

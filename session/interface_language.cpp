@@ -90,6 +90,7 @@ std::string* MessageOf(InterfaceTexts& texts, std::string_view name) {
         {"TxtEmailSent", &texts.TxtEmailSent},
         {"TxtEmailError", &texts.TxtEmailError},
         {"TxtRigOnline", &texts.TxtRigOnline},
+        {"TxtDeviceNotThere", &texts.TxtDeviceNotThere},
     };
     for (const auto& [key, message] : messages)
         if (key == name) return message;

@@ -26,15 +26,17 @@ bool ChosenSoundDevicesThere(frmMain& form) {
     const std::pair<const std::optional<std::string>&, const char*> chosen[] = {
         {card.MissingInputDeviceShown(), "Audio Device Input not available"},
         {card.MissingOutputDeviceShown(), "Audio Device Output not available"}};
-    bool missing = false;
+    if (!chosen[0].first && !chosen[1].first) return true;
+    // Nothing opens while the boxes and the window are up (not the reopening that the band chosen at the
+    // window's load asked for): the input opens on the device chosen once the window is closed with OK.
+    form.tmrResetTarjetaSonido.SetEnabled(false);
     for (const auto& [gone, message] : chosen) {
         if (!gone) continue;
-        missing = true;
         form.Boxes().Show(WithDeviceReason(message, *gone + ": no such device"), "SoundCard Error",
                           BoxIcon::Critical);
         if (form.ProgramEnded()) return false;
     }
-    return !missing || form.ChooseSoundDevicesAgain();
+    return form.ChooseSoundDevicesAgain();
 }
 
 }  // namespace

@@ -136,6 +136,14 @@ void StationSoundCardHost::CloseSoundInput() {
 void StationSoundCardHost::OpenSoundInput() {
     station_.receiver.OpenSoundInput();
 }
+void StationSoundCardHost::TellNotThere(const std::string& message) {
+    station_.form.Boxes().Show(message, "SoundCard Error", BoxIcon::Critical);
+}
+std::string StationSoundCardHost::NotThereMark() const {
+    // Before any language has filled the texts, the English words.
+    const std::string& mark = station_.texts.TxtDeviceNotThere;
+    return mark.empty() ? InterfaceTexts().TxtDeviceNotThere : mark;
+}
 
 // --- error traps ---
 

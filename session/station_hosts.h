@@ -81,6 +81,8 @@ public:
     bool SoundInputOpen() const override;
     void CloseSoundInput() override;
     void OpenSoundInput() override;
+    void TellNotThere(const std::string& message) override;
+    std::string NotThereMark() const override;
 
 private:
     Station& station_;

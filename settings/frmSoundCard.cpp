@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
@@ -36,6 +37,37 @@ constexpr const char* kInputShownKey = "Nombre Dispositivo Entrada";
 constexpr const char* kOutputShownKey = "Nombre Dispositivo Salida";
 constexpr int kIndexBuffer = 50;
 constexpr int kNameBuffer = 256;
+// The entry of a stored device that is not there: marked so, and the name it is told by.
+constexpr int kNotThereRole = Qt::UserRole + 1;
+constexpr int kNotThereNameRole = Qt::UserRole + 2;
+
+bool NotThere(const QComboBox* list, int index) {
+    return index >= 0 && index < list->count() && list->itemData(index, kNotThereRole).toBool();
+}
+
+// The devices there are: every entry but that of a device not there, which is the last.
+int DevicesThere(const QComboBox* list) {
+    const int n = list->count();
+    return NotThere(list, n - 1) ? n - 1 : n;
+}
+
+// The device stored as chosen that is not there, at the end of the list, where its index is that of no
+// device: by the name the list showed for it and marked, greyed so that it cannot be picked. Its index.
+int AddNotThere(QComboBox* list, const std::string& shown, const std::string& stored,
+                const std::string& mark) {
+    const QString name = QString::fromStdString(OneLineText(shown));
+    list->addItem(name + " " + QString::fromStdString(mark), QString::fromStdString(stored));
+    const int index = list->count() - 1;
+    list->setItemData(index, true, kNotThereRole);
+    list->setItemData(index, name, kNotThereNameRole);
+    if (auto* model = qobject_cast<QStandardItemModel*>(list->model()))
+        if (QStandardItem* item = model->item(index)) item->setEnabled(false);
+    return index;
+}
+
+void RemoveNotThere(QComboBox* list) {
+    if (NotThere(list, list->count() - 1)) list->removeItem(list->count() - 1);
+}
 
 // Fills the list with the devices shown, each holding the name it is stored by.
 void Fill(QComboBox* list, const SoundDeviceList& devices) {
@@ -87,9 +119,9 @@ bool KeepChosen(QComboBox* list, const QStringList& before, int chosen) {
 }
 
 // The entry the stored choice selects. A stored name selects its device; a name that the list does not
-// hold selects the first entry and is given back in `missing`. Without a name, a stored index selects
-// the device it chose then (`former`, or the entry with that index) when the list holds it; otherwise,
-// and when nothing is stored, the first entry.
+// hold selects nothing (-1) and is given back in `missing`. Without a name, a stored index selects the
+// device it chose then (`former`, or the entry with that index) when the list holds it; otherwise, and
+// when nothing is stored, the first entry.
 int StoredChoice(const QComboBox* list, const std::optional<std::string>& name,
                  const std::optional<std::string>& index, const std::vector<std::string>& former,
                  std::optional<std::string>& missing) {
@@ -97,7 +129,7 @@ int StoredChoice(const QComboBox* list, const std::optional<std::string>& name,
         const int found = list->findData(QString::fromStdString(*name));
         if (found >= 0) return found;
         missing = *name;
-        return 0;
+        return -1;
     }
     if (!index) return 0;
     // Rounded before the range check, so that a value just under the count cannot round past it.
@@ -207,9 +239,10 @@ bool frmSoundCard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmSoundCard::ListDevicesAgain() {
+    // A device not there is not in the lists read: only the devices there are compare.
     const auto same = [](const QComboBox* list, const SoundDeviceList& devices) {
-        if (list->count() != static_cast<int>(devices.devices.size())) return false;
-        for (int i = 0; i < list->count(); ++i) {
+        if (DevicesThere(list) != static_cast<int>(devices.devices.size())) return false;
+        for (int i = 0; i < DevicesThere(list); ++i) {
             const SoundDeviceName& device = devices.devices[static_cast<size_t>(i)];
             if (list->itemData(i).toString().toStdString() != device.stored ||
                 list->itemText(i).toStdString() != device.shown)
@@ -311,7 +344,29 @@ void frmSoundCard::RestartInput(const std::function<void()>& whileClosed) {
     tmrRX.SetEnabled(true);
 }
 
+bool frmSoundCard::ChosenNotThere() {
+    const std::pair<const QComboBox*, const char*> lists[] = {
+        {cboTarjetaSonidoEntrada, "Audio Device Input not available"},
+        {cboTarjetaSonidoSalida, "Audio Device Output not available"}};
+    bool notThere = false;
+    for (const auto& [list, message] : lists) {
+        const int chosen = list->currentIndex();
+        if (!NotThere(list, chosen)) continue;
+        notThere = true;
+        const std::string name = list->itemData(chosen, kNotThereNameRole).toString().toStdString();
+        host_.TellNotThere(WithDeviceReason(message, name + ": no such device"));
+    }
+    return notThere;
+}
+
 void frmSoundCard::cmdOK_Click() {
+    // A device chosen that is not there is looked for once more (a card plugged in again is taken as it
+    // was stored); still not there, OK takes nothing: neither it nor another device in its place.
+    if (NotThere(cboTarjetaSonidoEntrada, InputListIndex()) ||
+        NotThere(cboTarjetaSonidoSalida, OutputListIndex())) {
+        ListDevicesAgain();
+        if (ChosenNotThere()) return;
+    }
     // What the operator confirms is what the lists show.
     missing_ = {};
     RestartInput([this] { SaveSoundCards(); });
@@ -328,56 +383,56 @@ void frmSoundCard::GiveBackStoredChoice() {
 void frmSoundCard::LoadSoundCards() {
     const std::string section = store_.Section("Tarjeta Sonido");
     missing_ = {};
-    // A file standing in for the devices is the one entry of its list, whatever device is stored.
-    const auto choice = [&](const QComboBox* list, bool standIn, const char* nameKey, const char* indexKey,
-                            const std::vector<std::string>& former, std::optional<std::string>& missing) {
+    // The entry of a device not there is the stored choice's to make again (a profile switch loads
+    // another choice into lists that hold one).
+    RemoveNotThere(cboTarjetaSonidoEntrada);
+    RemoveNotThere(cboTarjetaSonidoSalida);
+    // A file standing in for the devices is the one entry of its list, whatever device is stored. A
+    // device that is gone is shown, and told, by the name the list showed for it when it was chosen.
+    const auto choice = [&](QComboBox* list, bool standIn, const char* nameKey, const char* indexKey,
+                            const char* shownKey, const std::vector<std::string>& former,
+                            std::optional<std::string>& missing, std::optional<std::string>& missingShown) {
         if (standIn) return 0;
-        return StoredChoice(list, store_.Read(section, nameKey, kNameBuffer),
-                            store_.Read(section, indexKey, kIndexBuffer), former, missing);
+        const int chosen = StoredChoice(list, store_.Read(section, nameKey, kNameBuffer),
+                                        store_.Read(section, indexKey, kIndexBuffer), former, missing);
+        if (!missing) return chosen;
+        const std::optional<std::string> shown = store_.Read(section, shownKey, kNameBuffer);
+        missingShown = shown && !shown->empty() ? *shown : *missing;
+        return AddNotThere(list, *missingShown, *missing, host_.NotThereMark());
     };
     if (cboTarjetaSonidoEntrada->count() > 0) {
         cboTarjetaSonidoEntrada->setCurrentIndex(choice(cboTarjetaSonidoEntrada, standIn_.input,
-                                                        kInputNameKey, kInputIndexKey, formerInputs_,
-                                                        missing_.input));
+                                                        kInputNameKey, kInputIndexKey, kInputShownKey,
+                                                        formerInputs_, missing_.input, missing_.inputShown));
         cboTarjetaSonidoentrada_Click();
     }
     if (cboTarjetaSonidoSalida->count() > 0) {
         cboTarjetaSonidoSalida->setCurrentIndex(choice(cboTarjetaSonidoSalida, standIn_.output,
-                                                       kOutputNameKey, kOutputIndexKey, formerOutputs_,
-                                                       missing_.output));
+                                                       kOutputNameKey, kOutputIndexKey, kOutputShownKey,
+                                                       formerOutputs_, missing_.output,
+                                                       missing_.outputShown));
     }
-    // A device that is gone is told by the name the list showed for it when it was chosen.
-    const auto shown = [&](const std::optional<std::string>& missing, const char* shownKey) {
-        if (!missing) return std::optional<std::string>();
-        const std::optional<std::string> stored = store_.Read(section, shownKey, kNameBuffer);
-        return std::optional<std::string>(stored && !stored->empty() ? *stored : *missing);
-    };
-    missing_.inputShown = shown(missing_.input, kInputShownKey);
-    missing_.outputShown = shown(missing_.output, kOutputShownKey);
     stored_ = {InputListIndex(), OutputListIndex()};
 }
 
 void frmSoundCard::SaveSoundCards() {
     const std::string section = store_.Section("Tarjeta Sonido");
-    // A device that was not there when the choice was loaded stays the one stored until another is
-    // chosen in its place (a profile switch saves a profile whose card is unplugged as it was).
-    // A list that a file stands in for chose no device: the one stored stays.
+    // A device chosen that is not there stays the one stored, index and all, until another is chosen in
+    // its place (a profile switch saves a profile whose card is unplugged as it was). A list that a file
+    // stands in for chose no device: the one stored stays.
     const auto save = [&](const QComboBox* list, bool standIn, const char* indexKey, const char* nameKey,
-                          const char* shownKey, const std::optional<std::string>& missing, int loaded) {
+                          const char* shownKey) {
         if (list->count() == 0 || standIn) return;
         const int chosen = list->currentIndex();
+        if (NotThere(list, chosen)) return;
         store_.Write(section, indexKey, std::to_string(chosen));
-        if (missing && chosen == loaded) {
-            store_.Write(section, nameKey, *missing);
-        } else if (chosen >= 0) {
+        if (chosen >= 0) {
             store_.Write(section, nameKey, StoredName(list, chosen));
             store_.Write(section, shownKey, ShownName(list, chosen));
         }
     };
-    save(cboTarjetaSonidoEntrada, standIn_.input, kInputIndexKey, kInputNameKey, kInputShownKey,
-         missing_.input, stored_.input);
-    save(cboTarjetaSonidoSalida, standIn_.output, kOutputIndexKey, kOutputNameKey, kOutputShownKey,
-         missing_.output, stored_.output);
+    save(cboTarjetaSonidoEntrada, standIn_.input, kInputIndexKey, kInputNameKey, kInputShownKey);
+    save(cboTarjetaSonidoSalida, standIn_.output, kOutputIndexKey, kOutputNameKey, kOutputShownKey);
     stored_ = {InputListIndex(), OutputListIndex()};
 }
 

@@ -4,8 +4,11 @@
 // Closing the window without OK gives back the stored choice; opening it again reads the device lists
 // anew, and so does going to a list while the window is open. The choice is stored by the devices'
 // lasting names, so that it names the same device at the next start wherever the lists then put it, and
-// by the names the lists showed, to tell the operator of a device that has gone. Where a WAV file stands in for the devices of a list, that list's stored choice
-// is neither read nor written.
+// by the names the lists showed, to tell the operator of a device that has gone. A stored device that is
+// not there is shown at the end of its list, marked so, greyed and chosen: nothing opens on it, no other
+// device is taken in its place, and OK with it chosen stores nothing and tells the operator (the window
+// stays open); the lists' other entries are the devices there are. Where a WAV file stands in for the
+// devices of a list, that list's stored choice is neither read nor written.
 #pragma once
 
 #include <QDialog>
@@ -42,6 +45,10 @@ public:
     virtual void CloseSoundInput() = 0;
     // Opens the device chosen in cboTarjetaSonidoEntrada (falling back to device 0 on its own).
     virtual void OpenSoundInput() = 0;
+    // Tells the operator why OK did not take the lists' choice (a device chosen that is not there).
+    virtual void TellNotThere(const std::string& message) = 0;
+    // The words after a device's name in a list that mark it as not there, in the operator's language.
+    virtual std::string NotThereMark() const { return "(not there)"; }
 };
 
 // The devices in device-index order: a SoundDeviceList, or plain names, each then stored by itself.
@@ -95,7 +102,8 @@ public:
     void ListDevicesAgain();
     // Reopens the sound input when the operator picked another input device while it is open.
     void cboTarjetaSonidoentrada_Click();
-    // Restarts the sound input on the chosen device, stores the choice and closes the window.
+    // Restarts the sound input on the chosen device, stores the choice and closes the window; with a
+    // device chosen that is not there (looked for again first), tells so and does nothing else.
     void cmdOK_Click();
 
     // The stored choice: LoadSoundCards selects it (and follows the input list's choice), SaveSoundCards
@@ -105,7 +113,7 @@ public:
     void LoadSoundCards();
     void SaveSoundCards();
     // The lasting name of a device stored as chosen that the list did not hold at the last
-    // LoadSoundCards (a sound card unplugged): the list then shows its first device in its place.
+    // LoadSoundCards (a sound card unplugged): the list then shows it, marked as not there, as chosen.
     const std::optional<std::string>& MissingInputDevice() const { return missing_.input; }
     const std::optional<std::string>& MissingOutputDevice() const { return missing_.output; }
     // The same devices by the names the lists showed for them when they were chosen (their lasting
@@ -116,7 +124,8 @@ public:
     // with them the devices the program uses; an input that a pick has moved goes back too.
     void GiveBackStoredChoice();
 
-    // The lists' ListIndex: the chosen device, -1 when none. Setting one runs no handler.
+    // The lists' ListIndex: the chosen device, -1 when none (the entry of a device not there: an index
+    // past the devices there are, which opens none). Setting one runs no handler.
     int InputListIndex() const;
     int OutputListIndex() const;
     void SetInputListIndex(int index);
@@ -157,6 +166,8 @@ private:
 
     // Fills both lists with the devices there are now.
     void FillLists();
+    // True when a list's chosen entry is a device not there; each told to the operator.
+    bool ChosenNotThere();
     uint8_t OpenedDevice() const;
     // The input closed, whileClosed run, the input opened on the chosen device, with the receive pump
     // stopped meanwhile and the frame being received abandoned.

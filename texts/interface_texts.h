@@ -19,9 +19,11 @@ struct InterfaceTexts {
     std::string TxtEmailError = "Error: E-mail could not be sent";
     // The rig window's status of a rig that answers and can be keyed.
     std::string TxtRigOnline = "Rig online";
+    // After a device's name in the sound-card window's lists: the device chosen is not there.
+    std::string TxtDeviceNotThere = "(not there)";
 
     // Every message empty.
-    static InterfaceTexts None() { return {"", "", "", "", "", "", "", "", "", ""}; }
+    static InterfaceTexts None() { return {"", "", "", "", "", "", "", "", "", "", ""}; }
 };
 
 }  // namespace muv

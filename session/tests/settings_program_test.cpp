@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -208,38 +209,66 @@ TEST_F(SettingsProgram, WavFilesInPlaceOfTheSoundCardLeaveTheChosenDevicesStored
 }
 
 // A device stored as chosen that is gone at start (the card replaced): the box names it as the list showed
-// it, and the sound-card window opens for the operator to choose a device that is there. Its OK goes on
-// with the start on that device; closing it ends the program.
+// it, and the sound-card window opens for the operator to choose a device that is there. The gone device
+// is shown there as chosen, marked as not there in the operator's language: no key of the box or the
+// window turns it into another device (OK with it chosen tells so, stores nothing and opens nothing).
+// OK on devices that are there goes on with the start on them; closing the window ends the program.
 TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) {
     SoundDeviceList inputs{{{"default", "default"}, {"USB Audio CODEC", "alsa_input.usb"}}, {}};
-    const SoundDeviceList outputs{{{"default", "default"}}, {}};
+    SoundDeviceList outputs{{{"default", "default"}, {"USB Audio CODEC", "alsa_output.usb"}}, {}};
     WriteSettings("");
     struct Run {
-        test::RecordingBoxes boxes;
+        test::ShownBoxes boxes;
         MemorySoundInput* input = nullptr;
+        MemorySoundOutput* output = nullptr;
         std::unique_ptr<Station> station;
         bool started = false;
     };
-    // The program started; `operatorAct` runs in the sound-card window when the start opens it.
+    // Every box of the start is really shown and closed with the keys of a box in turn.
+    const int boxKeys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape};
+    int boxKey = 0;
+    test::ShownBoxes* boxesOfRun = nullptr;
+    std::function<void(QWidget&)> answer = [&](QWidget& box) {
+        boxesOfRun->whileUp = answer;  // and the next box
+        test::RunEvents(300);          // read first, with the program's timers running
+        test::PressKey(box, boxKeys[boxKey++ % 4]);
+    };
+    // The program started; `operatorAct` runs in the sound-card window when the start brings it up.
     const auto start = [&](Run& run, std::function<void(frmSoundCard&)> operatorAct) {
         auto in = std::make_unique<MemorySoundInput>(std::vector<int16_t>(kSampleRate * 5, 0));
+        auto out = std::make_unique<MemorySoundOutput>();
         run.input = in.get();
-        run.station =
-            std::make_unique<Station>(SoundDevices{std::move(in), std::make_unique<MemorySoundOutput>(),
-                                                   [&] { return inputs; }, [&] { return outputs; }},
-                                      &run.boxes);
+        run.output = out.get();
+        run.station = std::make_unique<Station>(
+            SoundDevices{std::move(in), std::move(out), [&] { return inputs; }, [&] { return outputs; }},
+            &run.boxes);
         Station& st = *run.station;
-        QTimer::singleShot(0, [&st, operatorAct] {
-            if (QApplication::activeModalWidget() == &st.SoundCard()) operatorAct(st.SoundCard());
+        boxesOfRun = &run.boxes;
+        run.boxes.whileUp = answer;
+        // The window is the start's to load, with the settings open: it is found once it is up.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&poll, operatorAct] {
+            auto* card = dynamic_cast<frmSoundCard*>(QApplication::activeModalWidget());
+            if (!card) return;
+            poll.stop();
+            operatorAct(*card);
+            if (card->isVisible()) card->reject();
         });
+        poll.start(5);
         run.started = Main(st.form);
     };
-    const auto down = [](QWidget* list) {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-        QApplication::sendEvent(list, &key);
+    const auto key = [](QWidget* list, int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
     };
-    const auto stored = [](Station& st, const char* key) {
-        return st.settings.Store().Read("Tarjeta Sonido", key, 256).value_or("");
+    const auto stored = [](Station& st, const char* name) {
+        return st.settings.Store().Read("Tarjeta Sonido", name, 256).value_or("");
+    };
+    const auto offered = [](const QComboBox* list) {
+        std::vector<std::string> entries;
+        for (int i = 0; i < list->count(); ++i)
+            entries.push_back(list->itemText(i).toStdString());
+        return entries;
     };
     // The program's end asks the application to quit; the next run's start, like the program's, has not
     // been asked yet.
@@ -252,33 +281,88 @@ TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) 
         Run run;
         start(run, [](frmSoundCard&) {});
         ASSERT_TRUE(run.started);
-        run.station->form.mnuTarjetaSonido->trigger();
+        frmMain& f = run.station->form;
+        f.mnuTipoIdioma_Click(5);  // German
+        f.mnuTarjetaSonido->trigger();
         frmSoundCard& card = run.station->SoundCard();
-        down(card.cboTarjetaSonidoEntrada);
+        key(card.cboTarjetaSonidoEntrada, Qt::Key_Down);
+        key(card.cboTarjetaSonidoSalida, Qt::Key_Down);
         QTest::mouseClick(card.cmdOK, Qt::LeftButton);
         EXPECT_EQ(stored(*run.station, "Dispositivo Entrada"), "alsa_input.usb");
+        EXPECT_EQ(stored(*run.station, "Dispositivo Salida"), "alsa_output.usb");
         end(run);
     }
     // The USB card replaced by another.
     inputs.devices[1] = {"Built-in Audio", "alsa_input.pci"};
+    outputs.devices[1] = {"Built-in Audio", "alsa_output.pci"};
     {
         Run run;
-        std::vector<std::string> offered;
+        std::string fileAtStart;
+        std::vector<std::string> inputsOffered, outputsOffered;
+        const std::vector<std::string> box = {
+            "Audio Device Input not available\nUSB Audio CODEC: no such device",
+            "Audio Device Output not available\nUSB Audio CODEC: no such device"};
         start(run, [&](frmSoundCard& card) {
-            for (int i = 0; i < card.cboTarjetaSonidoEntrada->count(); ++i)
-                offered.push_back(card.cboTarjetaSonidoEntrada->itemText(i).toStdString());
-            down(card.cboTarjetaSonidoEntrada);
-            QTest::mouseClick(card.cmdOK, Qt::LeftButton);
+            fileAtStart = FileText(SettingsPath());
+            inputsOffered = offered(card.cboTarjetaSonidoEntrada);
+            outputsOffered = offered(card.cboTarjetaSonidoSalida);
+            EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentIndex(), 2);
+            EXPECT_EQ(card.cboTarjetaSonidoSalida->currentIndex(), 2);
+            // Return, Enter on the keypad, Space on OK, a click on OK; each tells, none takes a device.
+            const std::function<void()> confirm[] = {
+                [&] { test::PressKey(card, Qt::Key_Return); },
+                [&] {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+                    QApplication::sendEvent(card.windowHandle(), &press);
+                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Enter, Qt::KeypadModifier);
+                    QApplication::sendEvent(card.windowHandle(), &release);
+                },
+                [&] {
+                    card.cmdOK->setFocus();
+                    test::PressKey(card, Qt::Key_Space);
+                },
+                [&] { QTest::mouseClick(card.cmdOK, Qt::LeftButton); }};
+            for (size_t i = 0; i < std::size(confirm); ++i) {
+                SCOPED_TRACE(i);
+                const size_t told = run.boxes.shown.size();
+                confirm[i]();
+                test::RunEvents(50);
+                ASSERT_EQ(run.boxes.shown.size(), told + 2);
+                EXPECT_EQ(run.boxes.shown[told].text, box[0]);
+                EXPECT_EQ(run.boxes.shown[told + 1].text, box[1]);
+                EXPECT_TRUE(card.isVisible());
+                EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentIndex(), 2);
+                EXPECT_EQ(card.cboTarjetaSonidoSalida->currentIndex(), 2);
+                EXPECT_FALSE(run.input->IsOpen());
+                EXPECT_EQ(FileText(SettingsPath()), fileAtStart);
+            }
+            // The marked entry is no pick: the keys go past it. One device chosen is not enough.
+            key(card.cboTarjetaSonidoEntrada, Qt::Key_Up);
+            key(card.cboTarjetaSonidoEntrada, Qt::Key_Down);
+            EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentIndex(), 1);
+            const size_t told = run.boxes.shown.size();
+            test::PressKey(card, Qt::Key_Return);
+            test::RunEvents(50);
+            ASSERT_EQ(run.boxes.shown.size(), told + 1);
+            EXPECT_EQ(run.boxes.shown[told].text, box[1]);
+            EXPECT_EQ(FileText(SettingsPath()), fileAtStart);
+            key(card.cboTarjetaSonidoSalida, Qt::Key_Up);
+            test::PressKey(card, Qt::Key_Return);
         });
-        ASSERT_EQ(run.boxes.shown.size(), 1u);
-        EXPECT_EQ(run.boxes.shown[0].text,
-                  "Audio Device Input not available\nUSB Audio CODEC: no such device");
+        ASSERT_GE(run.boxes.shown.size(), 2u);
+        EXPECT_EQ(run.boxes.shown[0].text, box[0]);
         EXPECT_EQ(run.boxes.shown[0].title, "SoundCard Error");
-        EXPECT_EQ(offered, (std::vector<std::string>{"default", "Built-in Audio"}));
+        EXPECT_EQ(run.boxes.shown[1].text, box[1]);
+        EXPECT_EQ(run.boxes.shown.size(), 11u);
+        EXPECT_EQ(inputsOffered, (std::vector<std::string>{"default", "Built-in Audio",
+                                                           "USB Audio CODEC (nicht vorhanden)"}));
+        EXPECT_EQ(outputsOffered, inputsOffered);
         ASSERT_TRUE(run.started);
         EXPECT_TRUE(run.station->form.isVisible());
         EXPECT_EQ(run.input->openedDevice, 1);
+        EXPECT_EQ(run.station->transmitterHost.OutputDeviceIndex(), 1) << "the next transmission's device";
         EXPECT_EQ(stored(*run.station, "Dispositivo Entrada"), "alsa_input.pci");
+        EXPECT_EQ(stored(*run.station, "Dispositivo Salida"), "alsa_output.pci");
         end(run);
     }
     // That one gone too, and the window closed without OK.
@@ -297,7 +381,9 @@ TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) 
         ASSERT_EQ(run.boxes.shown.size(), 1u);
         EXPECT_EQ(run.boxes.shown[0].text,
                   "Audio Device Input not available\nBuilt-in Audio: no such device");
-        EXPECT_EQ(stored(*run.station, "Dispositivo Entrada"), "alsa_input.pci");
+        const std::string text = FileText(SettingsPath());
+        EXPECT_NE(text.find("Dispositivo Entrada=alsa_input.pci\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Dispositivo Salida=alsa_output.pci\r\n"), std::string::npos) << text;
     }
 }
 

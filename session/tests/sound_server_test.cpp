@@ -41,6 +41,7 @@
 #include "rig/frmRig.h"
 #include "session/frmMain.h"
 #include "session/program_start.h"
+#include "session/tests/program_run.h"
 #include "session/station.h"
 #include "settings/frmSoundCard.h"
 #include "test_support/pseudo_terminal.h"
@@ -462,6 +463,22 @@ TEST_F(SoundServerTest, ASinkUnpluggedDuringATransmissionStopsItAndIsNotReplaced
         EXPECT_EQ(box.Lines(), QStringList()) << "keyed while the window is up";
         EXPECT_EQ(ServerStreams("sink-inputs"), "") << "transmitting while the window is up";
 
+        // The card gone is chosen in the list, marked; no way of confirming takes another device for it.
+        EXPECT_EQ(card.cboTarjetaSonidoSalida->currentText().toStdString(), "Transceiver (not there)");
+        test::PressKey(card, Qt::Key_Return);
+        test::PressKey(card, Qt::Key_Enter);
+        card.cmdOK->setFocus();
+        test::PressKey(card, Qt::Key_Space);
+        QTest::mouseClick(card.cmdOK, Qt::LeftButton);
+        test::RunEvents(300);
+        EXPECT_TRUE(card.isVisible());
+        ASSERT_EQ(boxes_.shown.size(), 5u);
+        for (size_t i = 1; i < boxes_.shown.size(); ++i)
+            EXPECT_EQ(boxes_.shown[i].text, "Audio Device Output not available\nTransceiver: no such device");
+        EXPECT_EQ(f.Modules().settings.Store().Read("Tarjeta Sonido", "Dispositivo Salida", 256), "radio");
+        EXPECT_EQ(ServerStreams("sink-inputs"), "") << "the transmitter plays on another sink";
+        EXPECT_EQ(box.Lines(), QStringList());
+
         ASSERT_TRUE(PlugInAgain("radio", "Transceiver"));
         RunUntil([] { return false; }, 0.3);  // the server tells the program of its new sink
         // Tab, from wherever the focus is, to the output list.
@@ -481,7 +498,7 @@ TEST_F(SoundServerTest, ASinkUnpluggedDuringATransmissionStopsItAndIsNotReplaced
     ASSERT_TRUE(RunUntil([&] { return window.Ran() && !card.isVisible(); }, 10));
     EXPECT_TRUE(offered.contains(QStringLiteral("Transceiver"))) << offered.join('|').toStdString();
     ASSERT_FALSE(f.ProgramEnded());
-    EXPECT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown.size(), 5u);
     EXPECT_EQ(f.Modules().settings.Store().Read("Tarjeta Sonido", "Dispositivo Salida", 256), "radio");
     ASSERT_TRUE(RunUntil([&] { return Receiving(); }, 5));
 
@@ -501,7 +518,7 @@ TEST_F(SoundServerTest, ASinkUnpluggedDuringATransmissionStopsItAndIsNotReplaced
     EXPECT_EQ(lines.count(QStringLiteral("KEY ON")), 2) << lines.join('|').toStdString();
     EXPECT_EQ(lines.mid(lines.lastIndexOf(QStringLiteral("KEY ON")) + 1).filter(QStringLiteral("OFF")),
               QStringList({"KEY OFF", "PTT OFF"}));
-    EXPECT_EQ(boxes_.shown.size(), 1u) << boxes_.shown.back().text;
+    EXPECT_EQ(boxes_.shown.size(), 5u) << boxes_.shown.back().text;
     std::vector<int16_t> heard;
     std::string error;
     ASSERT_TRUE(radio.Stop(heard, error)) << error;
@@ -524,6 +541,16 @@ TEST_F(SoundServerTest, ASourceUnpluggedDuringReceptionIsToldAndNotReplaced) {
         EXPECT_EQ(ServerStreams("source-outputs"), "") << "the receiver records another source";
         test::RunEvents(500);
         EXPECT_EQ(boxes_.shown.size(), 1u) << "told once";
+        // The source gone is chosen in the list, marked; OK takes no other source for it.
+        EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentText().toStdString(),
+                  "Monitor of Transceiver (not there)");
+        test::PressKey(card, Qt::Key_Return);
+        test::RunEvents(300);
+        EXPECT_TRUE(card.isVisible());
+        EXPECT_EQ(ServerStreams("source-outputs"), "") << "the receiver records another source";
+        ASSERT_EQ(boxes_.shown.size(), 2u);
+        EXPECT_EQ(boxes_.shown[1].text,
+                  "Audio Device Input not available\nMonitor of Transceiver: no such device");
         test::PressKey(card, Qt::Key_Escape);
     });
     ASSERT_TRUE(Unplug("radio"));
@@ -536,7 +563,39 @@ TEST_F(SoundServerTest, ASourceUnpluggedDuringReceptionIsToldAndNotReplaced) {
     EXPECT_TRUE(window.Ran());
     EXPECT_EQ(f.ExitCode(), 1);
     EXPECT_EQ(ServerStreams("source-outputs"), "") << "the receiver records another source";
-    EXPECT_EQ(boxes_.shown.size(), 1u) << "told once";
+    EXPECT_EQ(boxes_.shown.size(), 2u) << "told once";
+    const std::string settings = FileText(SettingsPath());
+    EXPECT_NE(settings.find("Dispositivo Entrada=radio.monitor\r\n"), std::string::npos) << settings;
+}
+
+// A sound card unplugged while the program does not use it: the transmission that opens its sink next
+// is told that the device is gone, as one lost while open is, and plays nowhere else; a source gone
+// before its stream opens is told so too.
+TEST_F(SoundServerTest, ADeviceGoneBeforeItsStreamOpensIsToldAsGone) {
+    frmMain& f = StartProgram();
+    ASSERT_TRUE(ChooseInput(QStringLiteral("Monitor of Desk Speakers")));
+    ASSERT_TRUE(ChooseOutput(QStringLiteral("Transceiver")));
+    ASSERT_TRUE(Unplug("radio"));
+    test::RunEvents(300);
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text;
+    frmSoundCard& card = f.Modules().SoundCard();
+    const test::WhenModal window(card, [&] {
+        EXPECT_EQ(card.cboTarjetaSonidoSalida->currentText().toStdString(), "Transceiver (not there)");
+        EXPECT_EQ(ServerStreams("sink-inputs"), "");
+        test::PressKey(card, Qt::Key_Escape);
+    });
+    Type(kText);
+    f.cmdTX_RX_Click();
+    ASSERT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 5));
+    EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nTransceiver: the device is gone");
+    ASSERT_TRUE(RunUntil([&] { return f.ProgramEnded(); }, 10));
+    EXPECT_TRUE(window.Ran());
+
+    const std::shared_ptr<SoundServer> server = SoundServer::Connect();
+    ASSERT_NE(server, nullptr);
+    ServerSoundInput input(server);
+    EXPECT_FALSE(input.OpenDevice("radio.monitor", "Monitor of Transceiver"));
+    EXPECT_EQ(input.LastError(), "Monitor of Transceiver: the device is gone");
 }
 
 // A device's description is text from outside (a driver's, a Bluetooth device's own name): the list

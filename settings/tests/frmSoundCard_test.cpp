@@ -37,6 +37,7 @@ struct RecordingHost : SoundCardWindowHost, ManualTimer {
         log.push_back("OpenSoundInput " + std::to_string(window->InputListIndex()));
         inputOpen = true;
     }
+    void TellNotThere(const std::string& message) override { log.push_back("TellNotThere " + message); }
 };
 
 class SoundCardWindow : public ::testing::Test {
@@ -107,10 +108,23 @@ TEST_F(SoundCardWindow, LoadListsTheDevicesAndSelectsTheStoredChoice) {
     window->SetOutputListIndex(1);
     window->SaveSoundCards();
     EXPECT_EQ(Stored("Dispositivo Salida"), "alsa_output.usb");
+    // Gone, it is shown as chosen, marked, past the devices there are (so that nothing opens on it),
+    // and stays stored as it was, whatever is saved, until another device is chosen in its place.
     store.Write("Tarjeta Sonido", "Dispositivo Salida", "alsa_output.unplugged");
     window->Form_Load();
     EXPECT_EQ(window->MissingOutputDevice(), "alsa_output.unplugged");
-    EXPECT_EQ(window->OutputListIndex(), 0);
+    EXPECT_EQ(window->OutputListIndex(), 3);
+    EXPECT_EQ(window->cboTarjetaSonidoSalida->currentText().toStdString(), "USB Audio CODEC (not there)");
+    window->SaveSoundCards();
+    EXPECT_EQ(Stored("Dispositivo Salida"), "alsa_output.unplugged");
+    EXPECT_EQ(Stored("Salida"), "1");
+    window->Form_Load();
+    EXPECT_EQ(window->cboTarjetaSonidoSalida->count(), 4) << "marked once";
+    host.log.clear();
+    window->cmdOK_Click();
+    EXPECT_EQ(host.log, std::vector<std::string>{"TellNotThere Audio Device Output not available\n"
+                                                 "USB Audio CODEC: no such device"});
+    EXPECT_EQ(Stored("Dispositivo Salida"), "alsa_output.unplugged");
 
     // No capture device at all: nothing selected, nothing stored.
     host.log.clear();

@@ -17,7 +17,7 @@ namespace {
 
 TEST(TextTable, EveryLanguageHasEveryTextInOrderButThoseLeftOutOnPurpose) {
     const LanguageTexts& english = BuiltInLanguage(1);
-    ASSERT_EQ(english.rows.size(), 114u);
+    ASSERT_EQ(english.rows.size(), 115u);
     const std::set<std::pair<int, std::string>> leftOut = {{3, "frmRig.chkDigital"},
                                                            {3, "frmScan"},
                                                            {9, "frmInternalSpot.lblCall"},
@@ -163,6 +163,7 @@ constexpr std::pair<const char*, const char*> kEnglish[] = {
     {"frmSoundCard", "SoundCard Configuration"},
     {"frmSoundCard.lblDeviceInput", "Device Input"},
     {"frmSoundCard.lblDeviceOutput", "Device Output"},
+    {"TxtDeviceNotThere", "(not there)"},
     {"frmAbout", "About MUV"},
     {"frmMacros", "Macros"},
 };
