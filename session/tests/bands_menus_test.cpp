@@ -206,7 +206,8 @@ TEST_F(BandsAndMenus, AClickOnAWordThatIsNoCallsignChangesNoPartner) {
     contact.txtDistancia->setText("364");
     RichTextBox& box = *f.rtfVentanaRX;
     TextWindow& rx = f.RxWindow();
-    const std::string line1 = "RX16: 14:30 @ -1.5 Hz: QRV 160M 70CM 1234 de EA4XYZ <STOP>  1234 km @ 045\xBA";
+    const std::string line1 =
+        "RX16: 14:30 @ -1.5 Hz: QRV 160M 70CM 1234 -12DB de EA4XYZ <STOP>  1234 km @ 045\xBA";
     const std::string note = " (EA4XYZ: 2026/12/08 on 20M)";
     rx.SetText("\r\n" + line1 + note + "\r\nRX8: 09:05 @ 12.0 Hz: 73 <CANCEL> (Scan on 14.070 Mhz)");
     box.ensureCursorVisible();
@@ -220,8 +221,8 @@ TEST_F(BandsAndMenus, AClickOnAWordThatIsNoCallsignChangesNoPartner) {
                contact.txtLocator->text() == "IN80ab" && contact.txtDistancia->text() == "364";
     };
     const QString shown = box.toPlainText();
-    for (const char* word : {"RX16:", "14:30", "160M", "70CM", "1234", "045", "2026/12/08", "20M)", "<STOP>",
-                             "RX8:", "09:05", "<CANCEL>", "14.070", "Mhz)"}) {
+    for (const char* word : {"RX16:", "14:30", "160M", "70CM", "1234", "-12DB", "045", "2026/12/08", "20M)",
+                             "<STOP>", "RX8:", "09:05", "<CANCEL>", "14.070", "Mhz)"}) {
         const int at = static_cast<int>(shown.indexOf(QString::fromLatin1(word)));
         ASSERT_GE(at, 0) << word;
         QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, point(at + 1));
