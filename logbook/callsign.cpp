@@ -32,6 +32,14 @@ std::string_view FirstWordOf(std::string_view text) {
     return text.substr(0, static_cast<size_t>(end - text.begin()));
 }
 
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 }  // namespace
 
 bool AnyCountryKnown(const std::string&) {
@@ -61,9 +69,17 @@ std::string_view BaseCallsignOf(std::string_view callsign) {
 std::string IsPlausibleCallsign(std::string_view word, const CountryKnown& countryKnown) {
     if (word != UpperCase(word) && word != LowerCase(word)) return "";
     const std::string_view cut = FirstWordOf(word);
+    // Letters and digits, and the "/" of portable parts: what else the receive window shows beside a
+    // callsign (a band "20M)", a time "14:30", a header "RX16:", an end mark "<STOP>") is none.
+    if (!std::all_of(cut.begin(), cut.end(), [](char c) { return IsLetter(c) || IsDigit(c) || c == '/'; }))
+        return "";
     const std::string base = BaseCallsign(cut);
     if (base.size() < 4 || base.size() > 6) return "";
-    if (std::none_of(base.begin(), base.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) return "";
+    if (std::none_of(base.begin(), base.begin() + 3, IsDigit)) return "";
+    // The international series: a letter among the first two characters ("160M", "70CM" and "1234" are
+    // none), and a letter last ("RX16" is none).
+    if (!IsLetter(base[0]) && !IsLetter(base[1])) return "";
+    if (!IsLetter(base.back())) return "";
     if (!countryKnown(base)) return "";
     return std::string(cut);
 }

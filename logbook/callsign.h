@@ -31,8 +31,9 @@ std::string BaseCallsign(std::string_view callsign);
 std::string_view BaseCallsignOf(std::string_view callsign);
 
 // The word, cut at its first blank, line end (or other control character) or ".", when it can be a
-// callsign: all in capitals or all in small letters, a base callsign of 4 to 6 characters with a digit
-// among its first three, and a country for it. Otherwise "".
+// callsign: all in capitals or all in small letters, of letters, digits and "/" only, a base callsign of
+// 4 to 6 characters with a letter among its first two, a digit among its first three and a letter last,
+// and a country for it. Otherwise "".
 std::string IsPlausibleCallsign(std::string_view word, const CountryKnown& countryKnown = AnyCountryKnown);
 
 // The callsign that follows the first "DE " of the text (in capitals), after the spaces there and up to

@@ -217,6 +217,10 @@ std::string NameOf(const std::string& path) {
 constexpr const char* kTooLarge = "the file is larger than a settings file can be";
 // What editors save as "Unicode": two bytes a character, after a mark of its byte order.
 constexpr const char* kUtf16 = "the file is saved as UTF-16 (Unicode), which MUV cannot read";
+// Text of more than one byte a character without that mark (UTF-16, UTF-32), or no text at all: a
+// settings file of one byte a character never holds a NUL byte.
+constexpr const char* kNulBytes =
+    "the file holds NUL bytes, as one saved as UTF-16 or UTF-32 (Unicode) does, which MUV cannot read";
 
 // Why a file there is, or may be, cannot be read, in the system's words ("permission denied").
 std::string CannotRead(int err) {
@@ -456,6 +460,7 @@ void ProfileFile::Refresh() {
             }
             if (why.empty() && text.size() > kMaxFileBytes) why = kTooLarge;
             if (why.empty() && IsUtf16(text)) why = kUtf16;
+            if (why.empty() && text.find('\0') != std::string::npos) why = kNulBytes;
         }
         if (fd >= 0) ::close(fd);
     }

@@ -47,9 +47,10 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
 class ProfileFile {
 public:
     // Larger files are not taken for a settings file, nor is what is no regular file (a folder, a named
-    // pipe, a device), a file that cannot be read (for any reason but its absence) or one saved as
-    // UTF-16: nothing is read from them and they are never replaced; writes are kept for the run, and
-    // each write to disk fails, saying why.
+    // pipe, a device), a file that cannot be read (for any reason but its absence) or one that is not
+    // text of one byte a character (UTF-16 with its mark, or any file holding a NUL byte: UTF-16 or
+    // UTF-32 without a mark, a binary file): nothing is read from them and they are never replaced;
+    // writes are kept for the run, and each write to disk fails, saying why.
     static constexpr size_t kMaxFileBytes = 4u << 20;
 
     explicit ProfileFile(std::string path);

@@ -77,7 +77,10 @@ void frmMain::rtfVentanaRX_MouseUp(int, int, float, float) {
     rx.SetSelStart(span.start);
     rx.SetSelLength(span.length);
     const std::string& word = span.word;
-    const WordTarget target = PickedWordTarget(word, CtrlHeld == 1);
+    const Logbook& logbook = station_->logbook;
+    const WordTarget target = PickedWordTarget(word, CtrlHeld == 1, [&logbook](const std::string& w) {
+        return !logbook.IsPlausibleCallsign(w).empty();
+    });
     if (target == WordTarget::Callsign) {
         txtDestination->setText(ToQString(word));
     } else if (target != WordTarget::None) {

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/cp1252.h"
-#include "logbook/callsign.h"
 #include "logbook/contact_text.h"
 #include "logbook/locator.h"
 
@@ -81,11 +80,12 @@ WordSpan WordAtCaret(std::string_view text, int32_t caret, TextCoding coding) {
             coding == TextCoding::kCp1252 ? Cp1252ToUtf8(bytes) : std::string(bytes)};
 }
 
-WordTarget PickedWordTarget(const std::string& word, bool ctrlHeld) {
+WordTarget PickedWordTarget(const std::string& word, bool ctrlHeld,
+                            const std::function<bool(const std::string&)>& isCallsign) {
     if (word.empty()) return WordTarget::None;
     if (ctrlHeld) return WordTarget::Qth;
     if (IsValidLocator(word) == 1) return WordTarget::Locator;
-    if (!IsPlausibleCallsign(word).empty()) return WordTarget::Callsign;
+    if (isCallsign(word)) return WordTarget::Callsign;
     if (ValidarNombre(word) == 1) return WordTarget::Name;
     return WordTarget::None;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,9 @@ struct WordSpan {
 WordSpan WordAtCaret(std::string_view text, int32_t caret, TextCoding coding);
 
 enum class WordTarget { None, Qth, Locator, Callsign, Name };
-// Where a picked word (UTF-8) goes. An empty word goes nowhere.
-WordTarget PickedWordTarget(const std::string& word, bool ctrlHeld);
+// Where a picked word (UTF-8) goes. An empty word goes nowhere; a word goes to the callsign only when
+// isCallsign (the logbook's test, with the country file) takes it.
+WordTarget PickedWordTarget(const std::string& word, bool ctrlHeld,
+                            const std::function<bool(const std::string&)>& isCallsign);
 
 }  // namespace muv

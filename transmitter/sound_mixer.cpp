@@ -39,6 +39,14 @@ std::optional<int32_t> SoundMixer::GetWaveOutVolume(uint8_t flag) {
     return m->GetMixerControlValue(MixerLine::WaveOut, MixerControlType::Volume);
 }
 
+std::optional<WaveOutVolume> SoundMixer::PlayedWaveOutVolume(uint8_t flag) {
+    auto m = OpenFor(flag);
+    if (!m || !m->FindMixerControl(MixerLine::WaveOut, MixerControlType::Volume)) return WaveOutVolume{};
+    const auto level = m->GetMixerControlValue(MixerLine::WaveOut, MixerControlType::Volume);
+    if (!level) return std::nullopt;
+    return WaveOutVolume{*level, true};
+}
+
 void SoundMixer::SetWaveOutVolume(int32_t level, uint8_t flag) {
     auto m = OpenFor(flag);
     if (m && m->FindMixerControl(MixerLine::WaveOut, MixerControlType::Volume))

@@ -18,6 +18,12 @@
 
 namespace muv {
 
+// The wave-out volume as the signal goes out with it.
+struct WaveOutVolume {
+    int32_t level = 65535;  // 0..65535
+    bool adjustable = false;
+};
+
 class SoundMixer {
 public:
     // outputListIndex: the sound-card window's chosen playback device (its list index).
@@ -29,6 +35,11 @@ public:
     // The wave-out volume 0..65535, 0 when the line has no volume control. Nothing when the mixer
     // cannot be opened or the read fails: the caller keeps what it showed.
     std::optional<int32_t> GetWaveOutVolume(uint8_t flag);
+    // The mixer's wave-out volume, adjustable; or, for an output without one (a WAV file, a device whose
+    // mixer cannot be opened, a mixer without a wave-out volume control), full scale, which is what goes
+    // out, and not adjustable. Nothing when the mixer is there but the read fails: the caller keeps what
+    // it showed.
+    std::optional<WaveOutVolume> PlayedWaveOutVolume(uint8_t flag);
     void SetWaveOutVolume(int32_t level, uint8_t flag);
     void UnmuteWaveOut(uint8_t flag);
 

@@ -37,8 +37,12 @@ void VolumeControl::tmrVolumenSlider_Timer() {
     // A mixer that cannot be read leaves the controls showing what they showed.
     if (transmitting) {
         if (auto mute = mixer_.GetWaveOutMute(0)) controls_.SetVisible(Control::txtMute, *mute != 0);
-        // Setting the value writes the rounded level back through sldVolumen_Change.
-        if (auto volume = mixer_.GetWaveOutVolume(0)) sldVolumen_.SetValue(SliderPosition(*volume));
+        // Setting the value writes the rounded level back through sldVolumen_Change. An output whose
+        // volume the program cannot set goes out at full scale: the slider shows that, and stays put.
+        if (auto volume = mixer_.PlayedWaveOutVolume(0)) {
+            controls_.SetEnabled(Control::sldVolumen, volume->adjustable);
+            sldVolumen_.SetValue(SliderPosition(volume->level));
+        }
     }
     if (alarms_) {
         if (alarms_->optArchivoSonido())

@@ -1,7 +1,9 @@
 // The main window's volume slider: while transmitting, sldVolumen sets the card's wave-out volume and
 // the warning txtMute (shown while wave-out is muted) unmutes it when clicked; while receiving, the
 // input-level box txtVU takes the slider's place. A 200 ms timer keeps the slider, the warning and the
-// alarms window's slider and warning in step with the mixer, so that changes made elsewhere show.
+// alarms window's slider and warning in step with the mixer, so that changes made elsewhere show. An
+// output whose volume the program cannot set (a WAV file, no mixer, no wave-out volume control) plays at
+// full scale, and the slider shows it so, disabled.
 #pragma once
 
 #include <cstdint>

@@ -24,6 +24,11 @@ TEST(Callsign, PlausibleWords) {
     EXPECT_EQ(IsPlausibleCallsign("EA4ABCD"), "");  // base too long
     EXPECT_EQ(IsPlausibleCallsign("HELLO1"), "");   // no digit among the first three
     EXPECT_EQ(IsPlausibleCallsign("error"), "");
+    // Prefixes that start with a digit are callsigns; bands, times and numbers of the same length not.
+    for (const char* call : {"2E0ABC", "3DA0RU", "9A1AA", "4X4AB/P"})
+        EXPECT_EQ(IsPlausibleCallsign(call), call);
+    for (const char* other : {"20M)", "160M", "70CM", "1234", "RX16", "RX16:", "14:30", "G4XYZ,", "045\xBA"})
+        EXPECT_EQ(IsPlausibleCallsign(other), "") << other;
     auto none = [](const std::string&) { return false; };
     EXPECT_EQ(IsPlausibleCallsign("EA4ABC", none), "");
     std::string asked;

@@ -394,9 +394,10 @@ TEST_F(ProfileFileTest, ALinkStaysALinkAndWhatItPointsToIsReplaced) {
 TEST_F(ProfileFileTest, GarbageAndHugeFilesGiveDefaultsAndAreKept) {
     const std::string path = Path("MUV.ini");
     std::mt19937 rng(7);
+    // Any byte but NUL (a file holding one is no text of one byte a character, and is refused).
     std::string garbage(100000, '\0');
     for (char& c : garbage)
-        c = static_cast<char>(rng());
+        c = static_cast<char>(1 + rng() % 255);
     WriteFile(path, garbage);
     ProfileFile file(path);
     (void)file.Get("RIG", "PTT", 50);  // whatever it finds, it finds without failing

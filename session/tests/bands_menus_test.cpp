@@ -13,7 +13,9 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <filesystem>
 #include <fstream>
 
@@ -200,6 +202,54 @@ TEST_F(BandsAndMenus, WordPickSendsTheClickedWordToItsField) {
     f.rtfClusterComentario_MouseUp(1, 0, 0, 0);
     EXPECT_EQ(f.txtDestination->text(), "EA4XYZ");
     EXPECT_EQ(row.SelText(), "EA4XYZ");
+}
+
+// What the receive window shows beside callsigns (its headers, distances, worked-before notes, end marks,
+// bands, numbers) is no callsign: a real click on such a word, or just right of one at a line's end,
+// leaves the partner and the contact window as they were.
+TEST_F(BandsAndMenus, AClickOnAWordThatIsNoCallsignChangesNoPartner) {
+    Program p;
+    ASSERT_TRUE(p.started);
+    frmMain& f = *p.form;
+    frmQsoEntry& contact = p.St().QsoEntry();
+    f.txtDestination->setText("EA1ABC");
+    contact.txtNombre->setText("Pepe");
+    contact.txtLocator->setText("IN80ab");
+    contact.txtDistancia->setText("364");
+    RichTextBox& box = *f.rtfVentanaRX;
+    TextWindow& rx = f.RxWindow();
+    const std::string line1 =
+        "RX16: 14:30 @ -1.5 Hz: QRV 160M 70CM 1234 -12DB de EA4XYZ <STOP>  1234 km @ 045\xBA";
+    const std::string note = " (EA4XYZ: 2026/12/08 on 20M)";
+    rx.SetText("\r\n" + line1 + note + "\r\nRX8: 09:05 @ 12.0 Hz: 73 <CANCEL> (Scan on 14.070 Mhz)");
+    box.ensureCursorVisible();
+    auto point = [&](int position) {
+        QTextCursor c = box.textCursor();
+        c.setPosition(position);
+        return box.cursorRect(c).center();
+    };
+    auto unchanged = [&] {
+        return f.txtDestination->text() == "EA1ABC" && contact.txtNombre->text() == "Pepe" &&
+               contact.txtLocator->text() == "IN80ab" && contact.txtDistancia->text() == "364";
+    };
+    const QString shown = box.toPlainText();
+    for (const char* word : {"RX16:", "14:30", "160M", "70CM", "1234", "-12DB", "045", "2026/12/08", "20M)",
+                             "<STOP>", "RX8:", "09:05", "<CANCEL>", "14.070", "Mhz)"}) {
+        const int at = static_cast<int>(shown.indexOf(QString::fromLatin1(word)));
+        ASSERT_GE(at, 0) << word;
+        QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, point(at + 1));
+        EXPECT_TRUE(unchanged()) << word << " took " << f.txtDestination->text().toStdString();
+    }
+    // Just right of the worked-before note, past the line's end.
+    const int lineEnd = static_cast<int>(shown.indexOf(QStringLiteral("20M)")) + 4);
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, point(lineEnd) + QPoint(40, 0));
+    ASSERT_EQ(box.textCursor().position(), lineEnd);
+    EXPECT_TRUE(unchanged()) << f.txtDestination->text().toStdString();
+
+    // The callsign itself is still taken.
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {},
+                      point(static_cast<int>(shown.indexOf("EA4XYZ")) + 2));
+    EXPECT_EQ(f.txtDestination->text(), "EA4XYZ");
 }
 
 TEST_F(BandsAndMenus, ColourAndFontMenus) {

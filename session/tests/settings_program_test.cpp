@@ -492,15 +492,28 @@ TEST_F(SettingsProgram, DamagedAndReadOnlyFilesCostNothing) {
     EXPECT_EQ(FileText(SettingsPath()), kept);
     ::chmod(SettingsPath().c_str(), 0600);
 
-    // A file that cannot be read, or one an editor saved as "Unicode" (UTF-16 with its byte-order mark):
-    // the start tells why, once, on the defaults, and the file is never written over.
+    // A file that cannot be read, or one that is no text of one byte a character: one an editor saved as
+    // "Unicode" (UTF-16 with its byte-order mark, or without it, either byte order; UTF-32), or a text
+    // with a NUL byte in it. The start tells why, once, on the defaults, and the file is never written
+    // over.
     const std::string third = "[User Profiles]\r\nNumeroUsuario=3\r\n[Pantalla3]\r\nColor= 4\r\n";
-    std::string utf16 = "\xFF\xFE";
-    for (const char c : third)
+    std::string utf16 = "\xFF\xFE", utf16le, utf16be, utf32;
+    for (const char c : third) {
         utf16 += std::string{c, '\0'};
+        utf16le += std::string{c, '\0'};
+        utf16be += std::string{'\0', c};
+        utf32 += std::string{c, '\0', '\0', '\0'};
+    }
+    const std::string nul =
+        "the file holds NUL bytes, as one saved as UTF-16 or UTF-32 (Unicode) does, which "
+        "MUV cannot read";
     for (const auto& [bytes, mode, cause] :
          {std::tuple<std::string, mode_t, std::string>{third, 0200, "the file cannot be read: "},
-          {utf16, 0600, "the file is saved as UTF-16 (Unicode), which MUV cannot read"}}) {
+          {utf16, 0600, "the file is saved as UTF-16 (Unicode), which MUV cannot read"},
+          {utf16le, 0600, nul},
+          {utf16be, 0600, nul},
+          {utf32, 0600, nul},
+          {third.substr(0, 30) + '\0' + third.substr(30), 0600, nul}}) {
         WriteSettings(bytes);
         ::chmod(SettingsPath().c_str(), mode);
         {

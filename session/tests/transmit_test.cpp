@@ -794,6 +794,22 @@ TEST_F(TransmitTest, TheMouseActsOnceAndLeavesTheKeysWithTheTransmitWindow) {
     EXPECT_TRUE(RunUntil([&] { return p.Receiving(); }, 5));
 }
 
+// An output without a mixer (a WAV file, as MUV_SOUND_OUTPUT gives) plays at full scale: the slider says
+// so while sending, and a click on its track moves nothing.
+TEST_F(TransmitTest, WithoutAMixerTheSliderShowsFullScaleAndStaysPut) {
+    Program p(std::make_unique<WavFileSoundOutput>(TempPath("muv_full.wav"), false));
+    frmMain& f = *p.form;
+    f.imgTuneOFF_Click();
+    ASSERT_TRUE(RunUntil([&] { return f.Visible(Control::sldVolumen); }, 2));
+    EXPECT_EQ(f.sldVolumen->value(), 100);
+    EXPECT_FALSE(f.sldVolumen->isEnabled());
+    QTest::mouseClick(f.sldVolumen, Qt::LeftButton, {}, QPoint(3, f.sldVolumen->height() / 2));
+    test::RunEvents(300);
+    EXPECT_EQ(f.sldVolumen->value(), 100);
+    f.imgTuneON_Click();
+    EXPECT_TRUE(RunUntil([&] { return p.Receiving(); }, 5));
+}
+
 // Whatever way the operator edits while sending, what has gone out stays as it went, the rest of the
 // text goes on after it, and the station at the other end reads exactly the window's text.
 TEST_F(TransmitTest, NoEditReachesTheSentTextAndTheAirCarriesTheWindowsText) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "logbook/callsign.h"
 #include "session/word_pick.h"
 
 namespace muv {
@@ -55,6 +56,10 @@ TEST(WordPick, PositionsCountAsTheWindowCountsThemAndTheWordComesAsUtf8) {
 }
 
 TEST(WordPick, EachWordGoesToTheFieldItFits) {
+    const auto PickedWordTarget = [](const std::string& word, bool ctrl) {
+        return muv::PickedWordTarget(word, ctrl,
+                                     [](const std::string& w) { return !IsPlausibleCallsign(w).empty(); });
+    };
     EXPECT_EQ(PickedWordTarget("IN80ab", true), WordTarget::Qth);  // Ctrl first, even for a locator
     EXPECT_EQ(PickedWordTarget("IN80ab", false), WordTarget::Locator);
     EXPECT_EQ(PickedWordTarget("EA1ABC", false), WordTarget::Callsign);

@@ -160,6 +160,25 @@ TEST_F(VolumeTest, AFailedReadKeepsTheSliderAndNeverSilencesTheCard) {
     EXPECT_TRUE(alarms.muteVisible);
 }
 
+// Without a volume the program can set, the signal goes out at full scale: the slider shows it and is not
+// offered for moving, and nothing is written anywhere; a mixer again gives the slider back.
+TEST_F(VolumeTest, AnOutputWithoutAVolumeShowsFullScaleNotAdjustable) {
+    shared.TxRxState = 1;
+    const auto shows = [&](int value, bool enabled) {
+        volume.tmrVolumenSlider_Timer();
+        return slider.value == value && controls.Enabled(Control::sldVolumen) == enabled;
+    };
+    outputIndex = 7;  // a device whose mixer cannot be opened (as a WAV file's)
+    EXPECT_TRUE(shows(100, false));
+    outputIndex = 3;
+    Values(3).erase({L::WaveOut, kVolume});  // a mixer without a wave-out volume control
+    EXPECT_TRUE(shows(100, false));
+    EXPECT_EQ(mixers.cards[3].writes, 0);
+    Values(3)[{L::WaveOut, kVolume}] = 32768;
+    EXPECT_TRUE(shows(50, true));
+    EXPECT_EQ(Value(3, L::WaveOut, kVolume), 32768);
+}
+
 TEST_F(VolumeTest, TheAlarmsWindowFollowsMixerZero) {
     Values(0)[{L::WaveOut, kVolume}] = 65535;
     volume.tmrVolumenSlider_Timer();
