@@ -207,7 +207,7 @@ bool ReleasePtt(Target& target, std::unique_ptr<Link>& held, int milliseconds, i
             rigctldReaped = true;
             return false;  // nobody left to tell
         }
-        const std::unique_ptr<Link> link =
+        std::unique_ptr<Link> link =
             held ? std::move(held) : std::make_unique<Link>(target.host, target.port, 2000);
         if (link->Open()) {
             if (!target.commands.known) LearnVfoMode(*link, target.commands);
@@ -215,8 +215,10 @@ bool ReleasePtt(Target& target, std::unique_ptr<Link>& held, int milliseconds, i
             if (link->Ask(target.commands.release, release, 2000) &&
                 (release == "RPRT 0" || CannotWorkPtt(release)) &&
                 link->Ask(target.commands.reading, reading, 2000) &&
-                (reading == "0" || reading.rfind("RPRT", 0) == 0))
+                (reading == "0" || reading.rfind("RPRT", 0) == 0)) {
+                held = std::move(link);  // the guard keeps a connection that works
                 return true;
+            }
         }
         poll(&woken, 1, 250);  // a pause, cut short when MUV speaks
     }
