@@ -381,7 +381,9 @@ private:
 void ReleaseForSilentMuv(Target& target, std::unique_ptr<Link>& held) {
     std::fprintf(stderr, "muv-rig-keeper: MUV has not answered for %d s with the rig keyed: releasing it\n",
                  static_cast<int>(kSilenceWhileKeyed.count()));
-    if (!ReleasePtt(target, held, 60 * 1000, STDIN_FILENO) && !stopAsked)
+    if (ReleasePtt(target, held, 60 * 1000, STDIN_FILENO) || stopAsked) return;
+    pollfd spoke{STDIN_FILENO, POLLIN, 0};
+    if (poll(&spoke, 1, 0) == 0)
         std::fprintf(stderr, "muv-rig-keeper: the release for a silent MUV was not confirmed\n");
 }
 
