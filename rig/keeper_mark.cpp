@@ -1,11 +1,14 @@
 #include "rig/keeper_mark.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,25 +16,86 @@ namespace muv {
 
 namespace {
 
-// The address of the port's mark; its length goes to `length`.
-sockaddr_un MarkAddress(int port, socklen_t& length) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string name = "muv-rig-keeper:" + std::to_string(port);
-    // sun_path[0] stays 0: the abstract namespace, where nothing is left behind on the file system.
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return address;
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
+
+// A folder that only this account can enter, open (O_PATH): a folder itself (a link, whoever made it,
+// is not followed), this account's, and closed to everyone else; -1 when it is not. `make`: it is made
+// when missing.
+int OpenPrivateFolder(const std::string& path, bool make) {
+    if (path.empty() || path[0] != '/') return -1;
+    if (make && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat s {};
+    if (fstat(fd, &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid == geteuid() && (s.st_mode & 077) == 0)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+// The folder where this account's marks are kept, open; -1 when it has none.
+int OpenMarkFolder() {
+    if (const int fd = OpenPrivateFolder(Environment("XDG_RUNTIME_DIR"), false); fd >= 0) return fd;
+    std::string temporary = Environment("TMPDIR");
+    if (temporary.empty() || temporary[0] != '/') temporary = "/tmp";
+    while (temporary.size() > 1 && temporary.back() == '/')
+        temporary.pop_back();
+    if (const int fd = OpenPrivateFolder(temporary + "/muv-" + std::to_string(geteuid()), true); fd >= 0)
+        return fd;
+    // Another account may have taken that name: the home folder is out of its reach.
+    std::string home = Environment("HOME");
+    if (home.empty())
+        if (const passwd* user = getpwuid(geteuid()); user && user->pw_dir) home = user->pw_dir;
+    if (home.empty() || home[0] != '/') return -1;
+    mkdir((home + "/.cache").c_str(), 0700);
+    return OpenPrivateFolder(home + "/.cache/muv", true);
+}
+
+// The port's mark in its folder, reached through the folder as opened and checked (however long the
+// folder's own path), and the mark's name in it.
+struct MarkAddress {
+    int folder = -1;
+    std::string name;
+    sockaddr_un address{};
+
+    explicit MarkAddress(int port)
+        : folder(OpenMarkFolder()), name("muv-rig-keeper-" + std::to_string(port)) {
+        address.sun_family = AF_UNIX;
+        const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    }
+    ~MarkAddress() {
+        if (folder >= 0) close(folder);
+    }
+    MarkAddress(const MarkAddress&) = delete;
+    MarkAddress& operator=(const MarkAddress&) = delete;
+
+    bool Known() const { return folder >= 0; }
+    const sockaddr* Where() const { return reinterpret_cast<const sockaddr*>(&address); }
+    static socklen_t Length() { return sizeof(sockaddr_un); }
+};
 
 }  // namespace
 
 int HoldKeeperMark(int port) {
-    socklen_t length = 0;
-    const sockaddr_un address = MarkAddress(port, length);
+    const MarkAddress mark(port);
+    if (!mark.Known()) return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) {
+    bool bound = bind(fd, mark.Where(), mark.Length()) == 0;
+    if (!bound && errno == EADDRINUSE) {
+        // Left behind by a keeper that was killed, when nobody listens on it any more.
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const bool stale =
+            probe >= 0 && connect(probe, mark.Where(), mark.Length()) != 0 && errno == ECONNREFUSED;
+        if (probe >= 0) close(probe);
+        bound = stale && unlinkat(mark.folder, mark.name.c_str(), 0) == 0 &&
+                bind(fd, mark.Where(), mark.Length()) == 0;
+    }
+    if (!bound || listen(fd, 16) != 0) {
         close(fd);
         return -1;
     }
@@ -39,20 +103,20 @@ int HoldKeeperMark(int port) {
 }
 
 int ReachKeeperMark(int port) {
-    socklen_t length = 0;
-    const sockaddr_un address = MarkAddress(port, length);
+    const MarkAddress mark(port);
+    if (!mark.Known()) return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    if (connect(fd, mark.Where(), mark.Length()) != 0) {
         const int why = errno;
         close(fd);
         // A full backlog: held, but the holder cannot be asked who it is.
         return why == EAGAIN ? kKeeperMarkBusy : -1;
     }
-    // Anyone may take a name in the abstract namespace: only a process of this user counts.
+    // Only a process of this account counts, whatever lets it into the folder.
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
         close(fd);
         return -1;
     }

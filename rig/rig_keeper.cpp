@@ -12,20 +12,24 @@
 // and stops it when one is. Its standard input is a pipe whose other end only MUV holds: when that end
 // closes, MUV has ended or no longer wants the rig, whether it closed the pipe itself or was killed
 // outright. MUV also tells the keeper on it, as it tells the guard below, whether the rig may be keyed:
-// "1" as it keys the rig, "0" once the rig has confirmed its release. When MUV's end closes, the keeper
+// "1" as it keys the rig and every second while it is keyed, "0" once the rig has confirmed its release.
+// A MUV that has said "1" and then nothing for 10 s has stopped or hangs: the keeper releases the rig as
+// below but keeps rigctld, and a MUV that goes on finds the rig released. When MUV's end closes, the keeper
 // tells rigctld "T 0" until rigctld has taken it and a reading of the PTT asked after that answer says 0
 // (for a minute at most), and then stops rigctld. When the last it heard is "0" it only reads the PTT
 // once, briefly (another program may have keyed the rig through this rigctld), and unless that says the
 // rig is keyed stops rigctld at once: a rig released, answering or not, is not held a minute longer, nor
 // its serial port and rigctld's port with it. SIGTERM asks for the same.
 // For its whole life the keeper holds the port's mark (rig/keeper_mark.h), by which a MUV started
-// meanwhile knows the rigctld at the port for one that a MUV runs, not the operator's own.
+// meanwhile knows the rigctld at the port for one that a MUV runs, not the operator's own. rigctld ends
+// with the keeper, however the keeper ends.
 //
 // The second form runs no rigctld: it guards the operator's own rigctld at HOST:PORT, which MUV uses as
 // it is. It holds a connection of its own to that rigctld, and reads lines from its standard input,
-// whose other end only MUV holds: "1" as MUV keys the rig through it, "0" once the rig has confirmed its
-// release. When that end closes (or SIGTERM comes) after a "1", the guard releases the rig as above, for
-// a minute at most, and ends; after a "0" it just ends.
+// whose other end only MUV holds: "1" as MUV keys the rig through it and every second while it is keyed,
+// "0" once the rig has confirmed its release. When that end closes (or SIGTERM comes) after a "1", the
+// guard releases the rig as above, for a minute at most, and ends; after a "0" it just ends. Ten seconds
+// of silence after a "1" release the rig as well, and the guard goes on.
 //
 // Either leaves MUV's session, so that a terminal's hang-up or Ctrl+C reaches MUV and not the rig.
 //
@@ -39,6 +43,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,14 +197,17 @@ bool CannotWorkPtt(const std::string& answer) {
 // nothing more to learn from it. A release refused for the moment (a busy rig) is told again; one that
 // rigctld cannot carry out at all leaves the reading to decide. The first try goes over the connection
 // held, when there is one.
-bool ReleasePtt(Target& target, std::unique_ptr<Link>& held, int milliseconds) {
+// A release for a MUV that has fallen silent gives way (false) as soon as MUV speaks again on `wake`.
+bool ReleasePtt(Target& target, std::unique_ptr<Link>& held, int milliseconds, int wake = -1) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (MillisecondsLeft(deadline) > 0) {
+        pollfd woken{wake, POLLIN, 0};
+        if (wake >= 0 && poll(&woken, 1, 0) > 0) return false;
         if (target.rigctld > 0 && waitpid(target.rigctld, nullptr, WNOHANG) == target.rigctld) {
             rigctldReaped = true;
             return false;  // nobody left to tell
         }
-        const std::unique_ptr<Link> link =
+        std::unique_ptr<Link> link =
             held ? std::move(held) : std::make_unique<Link>(target.host, target.port, 2000);
         if (link->Open()) {
             if (!target.commands.known) LearnVfoMode(*link, target.commands);
@@ -207,10 +215,12 @@ bool ReleasePtt(Target& target, std::unique_ptr<Link>& held, int milliseconds) {
             if (link->Ask(target.commands.release, release, 2000) &&
                 (release == "RPRT 0" || CannotWorkPtt(release)) &&
                 link->Ask(target.commands.reading, reading, 2000) &&
-                (reading == "0" || reading.rfind("RPRT", 0) == 0))
+                (reading == "0" || reading.rfind("RPRT", 0) == 0)) {
+                held = std::move(link);  // the guard keeps a connection that works
                 return true;
+            }
         }
-        usleep(250 * 1000);
+        poll(&woken, 1, 250);  // a pause, cut short when MUV speaks
     }
     return false;
 }
@@ -323,8 +333,13 @@ void LeaveSession() {
     sigaction(SIGTERM, &stop, nullptr);
 }
 
+// How long MUV may say nothing while the rig is keyed: it says "1" every second while so, from its
+// event loop, which no working MUV holds up for long. Past this it has stopped (Ctrl+Z, SIGSTOP) or
+// hangs, and the rig is released.
+constexpr std::chrono::seconds kSilenceWhileKeyed{10};
+
 // What MUV says on the keeper's or the guard's standard input, one line at a time: "1" as it keys the
-// rig, "0" once the rig has confirmed its release.
+// rig and then every second while it is keyed, "0" once the rig has confirmed its release.
 class MuvsWord {
 public:
     enum class Said { kNothing, kKeyed, kReleased };
@@ -335,6 +350,8 @@ public:
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return false;
         if (got < 0) return true;
+        heardAt_ = Clock::now();
+        silenceTold_ = false;
         heard_.append(buffer, static_cast<size_t>(got));
         for (size_t end; (end = heard_.find('\n')) != std::string::npos; heard_.erase(0, end + 1)) {
             if (heard_.compare(0, end, "1") == 0) said_ = Said::kKeyed;
@@ -344,11 +361,31 @@ public:
         return true;
     }
     Said Last() const { return said_; }
+    // True once when MUV, having said that the rig is keyed, has said nothing for kSilenceWhileKeyed.
+    bool FellSilent() {
+        if (said_ != Said::kKeyed || silenceTold_ || Clock::now() - heardAt_ < kSilenceWhileKeyed)
+            return false;
+        silenceTold_ = true;
+        return true;
+    }
 
 private:
     std::string heard_;
     Said said_ = Said::kNothing;
+    Clock::time_point heardAt_ = Clock::now();
+    bool silenceTold_ = false;
 };
+
+// The rig is released for a MUV that has fallen silent while keyed; a MUV that goes on finds it
+// released. The release gives way when MUV speaks again.
+void ReleaseForSilentMuv(Target& target, std::unique_ptr<Link>& held) {
+    std::fprintf(stderr, "muv-rig-keeper: MUV has not answered for %d s with the rig keyed: releasing it\n",
+                 static_cast<int>(kSilenceWhileKeyed.count()));
+    if (ReleasePtt(target, held, 60 * 1000, STDIN_FILENO) || stopAsked) return;
+    pollfd spoke{STDIN_FILENO, POLLIN, 0};
+    if (poll(&spoke, 1, 0) == 0)
+        std::fprintf(stderr, "muv-rig-keeper: the release for a silent MUV was not confirmed\n");
+}
 
 int Usage() {
     std::fprintf(stderr,
@@ -393,12 +430,17 @@ int Keep(int argc, char* argv[]) {
         args.push_back(w.data());
     args.push_back(nullptr);
 
+    const pid_t keeper = getpid();
     const pid_t rigctld = fork();
     if (rigctld < 0) {
         std::fprintf(stderr, "muv-rig-keeper: cannot start %s: %s\n", argv[2], std::strerror(errno));
         return kRigctldEnded;
     }
     if (rigctld == 0) {
+        // rigctld ends with the keeper, however the keeper ends (killed outright included): left behind,
+        // it would hold the rig's port and serial device and pass for the operator's own. A keeper that
+        // ended before this was set is seen at once.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != keeper) _exit(127);
         const int nothing = open("/dev/null", O_RDONLY);
         if (nothing >= 0) dup2(nothing, STDIN_FILENO);
         signal(SIGHUP, SIG_DFL);
@@ -420,6 +462,10 @@ int Keep(int argc, char* argv[]) {
     MuvsWord muv;
     for (;;) {
         int status = 0;
+        if (rigctldReaped) {
+            std::fprintf(stderr, "muv-rig-keeper: rigctld ended\n");
+            return kRigctldEnded;
+        }
         if (waitpid(rigctld, &status, WNOHANG) == rigctld) {
             if (WIFEXITED(status))
                 std::fprintf(stderr, "muv-rig-keeper: rigctld ended with status %d\n", WEXITSTATUS(status));
@@ -440,6 +486,10 @@ int Keep(int argc, char* argv[]) {
             if (!muv.Read(STDIN_FILENO)) break;  // MUV's end closed
         } else if (ready < 0 && errno != EINTR) {
             break;
+        }
+        if (muv.FellSilent()) {
+            std::unique_ptr<Link> none;
+            ReleaseForSilentMuv(target, none);
         }
     }
     // A rig that MUV last said is released is not kept a minute longer (nor its serial port and the
@@ -475,11 +525,12 @@ int Guard(int argc, char* argv[]) {
         pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {held ? held->Fd() : -1, POLLIN, 0}};
         const int ready = poll(p, 2, 1000);
         if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
-        // rigctld never speaks unasked: the connection held has ended.
-        if (p[1].revents != 0) held.reset();
-        if (p[0].revents == 0) continue;
-        if (!muv.Read(STDIN_FILENO)) break;  // MUV's end closed
+        if (ready > 0) {
+            // rigctld never speaks unasked: the connection held has ended.
+            if (p[1].revents != 0) held.reset();
+            if (p[0].revents != 0 && !muv.Read(STDIN_FILENO)) break;  // MUV's end closed
+        }
+        if (muv.FellSilent()) ReleaseForSilentMuv(target, held);
     }
     if (muv.Last() == MuvsWord::Said::kKeyed && !ReleasePtt(target, held, 60 * 1000))
         std::fprintf(stderr, "muv-rig-keeper: rigctld at %s port %d did not confirm PTT off\n",

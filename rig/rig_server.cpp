@@ -26,6 +26,9 @@ namespace {
 
 // The keeper's back-off after it ends by itself: 1, 2, 4 … seconds, at most a minute.
 constexpr int kLongestWaitSeconds = 60;
+// How often the keeper or guard hears from MUV while the rig is keyed: well within the silence after
+// which it releases the rig (10 s).
+constexpr int kAliveMilliseconds = 1000;
 // A server that has run this long starts its back-off afresh.
 constexpr int kSettledMilliseconds = 60 * 1000;
 // What is kept of what the keeper and rigctld said last.
@@ -162,6 +165,8 @@ RigServer::RigServer(QObject* parent) : QObject(parent) {
     settled_.setSingleShot(true);
     settled_.setInterval(kSettledMilliseconds);
     connect(&settled_, &QTimer::timeout, this, [this] { failures_ = 0; });
+    alive_.setInterval(kAliveMilliseconds);
+    connect(&alive_, &QTimer::timeout, this, [this] { TellAlive(); });
 }
 
 RigServer::~RigServer() {
@@ -260,6 +265,14 @@ void RigServer::StopGuard() {
 void RigServer::RigKeyed(bool keyed) {
     if (keyed == keyed_) return;
     keyed_ = keyed;
+    if (keyed_)
+        alive_.start();
+    else
+        alive_.stop();
+    TellAlive();
+}
+
+void RigServer::TellAlive() {
     if (keeper_ >= 0) TellKeyed(lifeline_);  // a keeper that has gone is seen ending (OnEnded)
     if (guard_ < 0 || TellGuard()) return;
     // The guard has gone: another one takes its place, and is told.
@@ -414,6 +427,7 @@ void RigServer::Stop() {
     }
     StopGuard();
     keyed_ = false;  // what was keyed before is for the keeper or guard let go of to release
+    alive_.stop();
     if (state_ != State::kOff) SetStatus(State::kOff, "");
 }
 

@@ -74,7 +74,9 @@ public:
 
     // The rig's engine keys the rig through this server's rigctld (true, as the key goes out) or has had
     // its release confirmed (false): the keeper of MUV's rigctld, or the guard of the operator's own, is
-    // told.
+    // told, and while the rig is keyed it is told again every second from the event loop. A MUV that
+    // stops (Ctrl+Z, SIGSTOP) or whose event loop hangs falls silent, and after 10 s the keeper or guard
+    // releases the rig; the engine then finds the key lost.
     void RigKeyed(bool keyed);
 
     State GetState() const { return state_; }
@@ -102,6 +104,8 @@ private:
     // Tells the keeper or guard on the other end of the lifeline whether the rig is keyed; false when
     // it has gone.
     bool TellKeyed(int lifeline) const;
+    // Tells the keeper and the guard again that the rig is keyed: MUV is alive.
+    void TellAlive();
     void StopAwaitingEarlier();
     void ReadLastWords();
     void OnEnded();
@@ -136,6 +140,7 @@ private:
     pid_t guard_ = -1;
     int guardLifeline_ = -1;
     bool keyed_ = false;
+    QTimer alive_;  // while keyed
 };
 
 }  // namespace muv

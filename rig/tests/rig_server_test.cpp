@@ -7,10 +7,14 @@
 #include "rig/rig_catalogue.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +24,16 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 
 #include "common/cp1252.h"
+#include "rig/rig_engine.h"
 #include "test_support/qt_app.h"
 #include "test_support/rigctld.h"
 #include "test_support/scratch_folder.h"
@@ -51,6 +60,57 @@ pid_t SpawnKeeper(std::vector<std::string> words, posix_spawn_file_actions_t& ac
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
+
+// Another account on this computer (the user "nobody"): a process of its own that does `act` as that
+// account and then waits to be killed. -1 when it could not.
+pid_t AsAnotherAccount(const std::function<bool()>& act) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || !act()) _exit(2);
+        if (write(ready[1], "r", 1) != 1) _exit(3);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    const bool done = pid > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    if (!done && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return done ? pid : -1;
+}
+
+// Environment variables set for a test, as they were again afterwards.
+class SetEnvironment {
+public:
+    void Set(const char* name, const std::string& value) {
+        Keep(name);
+        setenv(name, value.c_str(), 1);
+    }
+    void Unset(const char* name) {
+        Keep(name);
+        unsetenv(name);
+    }
+    ~SetEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    void Keep(const char* name) {
+        const char* value = getenv(name);
+        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 // A serial device on which nobody answers, as a radio switched off: a pseudo-terminal whose other end is
 // never read.
@@ -264,6 +324,114 @@ TEST_F(RigServerTest, AnEarlierMuvsRigctldIsWaitedForNotTakenForTheOperatorsOwn)
     })) << server.Status();
     server.Stop();
     EXPECT_TRUE(Within(5000, [&] { return !Listening(port_); }));
+}
+
+// Another account on the computer takes every name where the keeper's mark could be looked for: the
+// abstract socket name, with its backlog full; the private runtime folder named by a link to a folder
+// of its own; the temporary folder of this account's name. MUV's keeper still starts rigctld and holds
+// its mark, by which a second MUV knows that rigctld for MUV's and waits for it.
+TEST_F(RigServerTest, AnotherAccountNeitherHoldsUpNorTakesTheKeepersMark) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second account needs the tests to run as root";
+    for (const char* sub : {"tmp", "theirs", "home"})
+        ASSERT_EQ(mkdir(Path(sub).c_str(), 0700), 0);
+    ASSERT_EQ(chmod(Path("tmp").c_str(), 01777), 0);
+    const std::string taken = Path("tmp") + "/muv-" + std::to_string(geteuid());
+    ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(Path("theirs").c_str(), Path("runtime").c_str()), 0);
+    for (const std::string& theirs : {taken, Path("theirs"), Path("runtime")})
+        ASSERT_EQ(lchown(theirs.c_str(), 65534, 65534), 0);
+    SetEnvironment environment;
+    environment.Set("XDG_RUNTIME_DIR", Path("runtime"));
+    environment.Set("TMPDIR", Path("tmp"));
+    environment.Set("HOME", Path("home"));
+
+    const int port = port_;
+    const pid_t squatter = AsAnotherAccount([port] {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "muv-rig-keeper:" + std::to_string(port);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 0) != 0) return false;
+        for (int i = 0; i < 8; ++i) {
+            const int caller = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (connect(caller, reinterpret_cast<sockaddr*>(&address), length) != 0) return errno == EAGAIN;
+        }
+        return false;
+    });
+    ASSERT_NE(squatter, -1);
+
+    RigServer server;
+    server.Start(DummyRig());
+    const bool started = Within(10000, [&] { return RigctldPtt(port_) == 0; });
+    RigServer second;
+    if (started) second.Start(DummyRig());
+    kill(squatter, SIGKILL);
+    waitpid(squatter, nullptr, 0);
+    ASSERT_TRUE(started) << server.Status();
+    EXPECT_EQ(server.GetState(), RigServer::State::kRunning);
+    EXPECT_EQ(second.GetState(), RigServer::State::kStarting);
+    EXPECT_EQ(second.Status(), "waiting for the previous rigctld to stop");
+}
+
+// The keeper is killed outright (SIGKILL, the out-of-memory killer): its rigctld goes with it, and leaves
+// neither the rig's port nor its serial device held by a rigctld that would pass for the operator's own.
+TEST_F(RigServerTest, RigctldEndsWithAKeeperKilledOutright) {
+    int held = -1;
+    const pid_t keeperPid = KeeperOnAPipe(held);
+    ASSERT_NE(keeperPid, -1);
+    const bool answered = Within(10000, [&] { return RigctldPtt(port_) == 0; });
+    kill(keeperPid, SIGKILL);
+    waitpid(keeperPid, nullptr, 0);
+    close(held);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(Within(5000, [&] { return !Listening(port_); }));
+}
+
+// MUV keys the rig and then stops answering (stopped with Ctrl+Z or SIGSTOP, or hung): its event loop
+// runs no more. Ten seconds on, the keeper of MUV's rigctld, or the guard of the operator's own, has
+// released the rig; MUV, going on, finds the key lost.
+TEST_F(RigServerTest, AMuvThatStopsAnsweringWhileKeyedHasItsRigReleased) {
+    test::Rigctld own(test::FreePort());
+    for (const bool guarded : {false, true}) {
+        SCOPED_TRACE(guarded ? "the operator's own rigctld" : "MUV's rigctld");
+        const uint16_t port = guarded ? own.Port() : port_;
+        RigServer server;
+        if (guarded)
+            server.Guard("127.0.0.1", port);
+        else
+            server.Start(DummyRig());
+        RigEngine engine;
+        engine.SetPollInterval(100);
+        engine.KeyedChange = [&](int, bool keyed) { server.RigKeyed(keyed); };
+        int keyEvents = 0;  // the key lost, or found again
+        engine.KeyStateChange = [&](int) { ++keyEvents; };
+        engine.SetEndpoint(1, test::Loopback(port));
+        Rig& rig = engine.Rig1();
+        ASSERT_TRUE(Within(10000, [&] { return rig.Status() == rigctl::ST_ONLINE; })) << rig.StatusStr();
+        rig.SetTx(rigctl::PM_TX);
+        ASSERT_TRUE(Within(5000, [&] { return rig.Tx() == rigctl::PM_TX && RigctldPtt(port) == 1; }));
+        Within(3000, [] { return false; });  // keyed a while, MUV alive
+        ASSERT_EQ(RigctldPtt(port), 1);
+        const int eventsWhileAlive = keyEvents;
+
+        // No events from here: MUV has stopped.
+        QElapsedTimer stopped;
+        stopped.start();
+        bool released = false;
+        while (!released && stopped.elapsed() < 25000) {
+            usleep(200 * 1000);
+            released = RigctldPtt(port) == 0;
+        }
+        ASSERT_TRUE(released);
+        EXPECT_GE(stopped.elapsed(), 5000);  // not released while MUV answered
+
+        EXPECT_TRUE(Within(10000, [&] { return keyEvents > eventsWhileAlive; }));
+        rig.SetTx(rigctl::PM_RX);
+        EXPECT_TRUE(Within(10000, [&] { return !rig.MayBeKeyed(); }));
+        server.Stop();
+    }
 }
 
 // What rigctld says is outside text, heard in pieces as they come: whatever the bytes, what is kept is

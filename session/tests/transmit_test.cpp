@@ -1214,6 +1214,31 @@ TEST_F(TransmitTest, MuvRunsTheRigsRigctldItself) {
     RigServer::RigctldPath() = savedRigctld;
 }
 
+// The program stops answering while it transmits (stopped with Ctrl+Z, or hung): its events do not run.
+// Some ten seconds on, the keeper of the rigctld that MUV runs has released the rig; the program, going
+// on, finds the key lost and keys the rig again, as for any key lost while transmitting.
+TEST_F(TransmitTest, AProgramThatStopsAnsweringWhileKeyedHasItsRigReleased) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "no rigctld";
+    const uint16_t port = FreePort();
+    Program p(std::make_unique<PacedOutput>(48));
+    p.St().settings.Store().Write("RIG", "Rig1Model", "1");
+    p.St().settings.Store().Write("RIG", "Rig1Ptt", "RIG");
+    EnableCat(p, "localhost:" + std::to_string(port));
+    ASSERT_TRUE(RunUntil([&] { return p.Rig().CurrentRig()->Status() == rigctl::ST_ONLINE; }, 10));
+    p.Key(Qt::Key_F12);
+    ASSERT_TRUE(RunUntil([&] { return test::RigctldPtt(port) == 1; }, 5));
+
+    QElapsedTimer stopped;
+    stopped.start();
+    while (test::RigctldPtt(port) != 0 && stopped.elapsed() < 25000)
+        ::usleep(200 * 1000);
+    EXPECT_EQ(test::RigctldPtt(port), 0);
+    EXPECT_TRUE(RunUntil([&] { return test::RigctldPtt(port) == 1; }, 5));
+    EXPECT_EQ(p.State(), 1);
+    p.form->cmdTX_RX_Click();
+    EXPECT_TRUE(RunUntil([&] { return p.State() == 0 && test::RigctldPtt(port) == 0; }, 30));
+}
+
 // The program ended by a signal (the desktop logging out, kill, Ctrl+C in a terminal) goes through its
 // shut-down, which releases the transmitter first.
 TEST_F(TransmitTest, SigtermWhileKeyedByCatReleasesTheRig) {
