@@ -18,6 +18,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "settings/frmProfiles.h"
 #include "settings/frmScan.h"
 #include "test_support/qt_app.h"
+#include "test_support/rigctld.h"
 #include "texts/screen_layout.h"
 #include "texts/text_table.h"
 
@@ -387,6 +389,18 @@ TEST_F(LanguageProgram, AtASwitchEveryTextOnScreenTakesTheNewLanguageAtOnce) {
     ASSERT_TRUE(run.started);
     Station& st = run.St();
     frmMain& f = *run.form;
+    // A rig that answers, for the rig window's status in the language.
+    std::unique_ptr<test::Rigctld> rigctld;
+    if (test::Rigctld::Installed()) {
+        rigctld = std::make_unique<test::Rigctld>();
+        frmRig& rig = st.rig.Window();
+        rig.txtRigctld1->setText(QString::fromStdString(rigctld->Endpoint()));
+        rig.chkDisableCAT->setChecked(false);
+        rig.chkDisableCAT_Click();
+        ASSERT_TRUE(test::RunUntil(
+            [&] { return rig.Label8->text() == QString::fromStdString(" " + st.texts.TxtRigOnline); }, 10))
+            << rig.Label8->text().toStdString();
+    }
     std::vector<std::string> stale;
     for (int a = 1; a <= 11; ++a)
         for (int b = 1; b <= 11; ++b) {
@@ -432,11 +446,17 @@ TEST_F(LanguageProgram, AtASwitchEveryTextOnScreenTakesTheNewLanguageAtOnce) {
                             stale.push_back(
                                 std::string(kLanguageCodes[a - 1]) + " -> " + kLanguageCodes[b - 1] + ": " +
                                 window->objectName().toStdString() + "." +
-                                control->objectName().toStdString() + " \"" + shown.toStdString() + "\"");
+                                (control->objectName().isEmpty() ? control->metaObject()->className()
+                                                                 : control->objectName().toStdString()) +
+                                " \"" + shown.toStdString() + "\"");
                 }
             }
         }
     ClickLanguage(f, 1);
+    if (rigctld) {
+        st.rig.Window().chkDisableCAT->setChecked(true);
+        st.rig.Window().chkDisableCAT_Click();
+    }
     std::string list;
     for (const std::string& line : stale)
         list += line + "\n";
