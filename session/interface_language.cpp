@@ -147,10 +147,10 @@ InterfaceLanguage::InterfaceLanguage(WindowByName windows, InterfaceTexts& texts
     : windows_(std::move(windows)), texts_(texts) {}
 
 void InterfaceLanguage::Apply(int index) {
-    const InterfaceTexts before = texts_;
+    InterfaceTexts before = texts_;
     SetRows(index, {});
     CopyCaptions({});
-    RewordStatusTexts(before);
+    RewordStatusTexts(std::move(before));
 }
 
 void InterfaceLanguage::ApplyTo(int index, const QWidget& window) {
@@ -178,15 +178,14 @@ void InterfaceLanguage::SetRows(int index, std::string_view onlyWindow) {
     }
 }
 
-void InterfaceLanguage::RewordStatusTexts(const InterfaceTexts& before) {
+void InterfaceLanguage::RewordStatusTexts(InterfaceTexts before) {
     // The messages that changed, the longest first: a whole text that starts with another message
     // ("CPU Usage: Not avaiable" with "CPU Usage: ") is taken whole.
     std::vector<std::pair<QString, QString>> changed;
-    InterfaceTexts old = before;
     for (const auto& [key, text] : BuiltInLanguage(1).rows) {
         const TextKey k = SplitTextKey(key);
         if (!k.message) continue;
-        const std::string* from = MessageOf(old, k.control);
+        const std::string* from = MessageOf(before, k.control);
         const std::string* to = MessageOf(texts_, k.control);
         if (from && to && !from->empty() && *from != *to)
             changed.emplace_back(FromUtf8(*from), FromUtf8(*to));

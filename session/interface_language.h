@@ -78,7 +78,7 @@ public:
 private:
     void SetRows(int index, std::string_view onlyWindow);
     void CopyCaptions(std::string_view onlyTarget);
-    void RewordStatusTexts(const InterfaceTexts& before);
+    void RewordStatusTexts(InterfaceTexts before);
     QObject* Target(std::string_view window, std::string_view control);
 
     WindowByName windows_;
