@@ -11,7 +11,10 @@
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "session/controls.h"
 #include "texts/text_table.h"
@@ -145,8 +148,10 @@ InterfaceLanguage::InterfaceLanguage(WindowByName windows, InterfaceTexts& texts
     : windows_(std::move(windows)), texts_(texts) {}
 
 void InterfaceLanguage::Apply(int index) {
+    InterfaceTexts before = texts_;
     SetRows(index, {});
     CopyCaptions({});
+    RewordStatusTexts(std::move(before));
 }
 
 void InterfaceLanguage::ApplyTo(int index, const QWidget& window) {
@@ -171,6 +176,49 @@ void InterfaceLanguage::SetRows(int index, std::string_view onlyWindow) {
         }
         if (!onlyWindow.empty() && k.window != onlyWindow) continue;
         if (QObject* control = Target(k.window, k.control)) SetCaption(control, FromUtf8(text));
+    }
+}
+
+void InterfaceLanguage::RewordStatusTexts(InterfaceTexts before) {
+    // The messages that changed, the longest first: a whole text that starts with another message
+    // ("CPU Usage: Not avaiable" with "CPU Usage: ") is taken whole.
+    std::vector<std::pair<QString, QString>> changed;
+    for (const auto& [key, text] : BuiltInLanguage(1).rows) {
+        const TextKey k = SplitTextKey(key);
+        if (!k.message) continue;
+        const std::string* from = MessageOf(before, k.control);
+        const std::string* to = MessageOf(texts_, k.control);
+        if (from && to && !from->empty() && *from != *to)
+            changed.emplace_back(FromUtf8(*from), FromUtf8(*to));
+    }
+    if (changed.empty()) return;
+    std::stable_sort(changed.begin(), changed.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    const auto reworded = [&changed](const QString& text) -> std::optional<QString> {
+        qsizetype blanks = 0;
+        while (blanks < text.size() && text[blanks] == QLatin1Char(' '))
+            ++blanks;
+        for (const auto& [from, to] : changed)
+            for (qsizetype at = 0; at <= blanks; ++at)
+                if (QStringView(text).mid(at).startsWith(from))
+                    return text.left(at) + to + text.mid(at + from.size());
+        return std::nullopt;
+    };
+    // Every window there is (a language has just reached them all): the status boxes and labels,
+    // which hold what the program wrote into them, never what the operator typed.
+    std::set<std::string_view> names{"frmMain"};
+    for (const auto& [key, text] : BuiltInLanguage(1).rows)
+        if (const TextKey k = SplitTextKey(key); !k.message) names.insert(k.window);
+    for (std::string_view name : names) {
+        QWidget* window = windows_(name);
+        if (!window) continue;
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (control->window() != window) continue;
+            auto* vb = dynamic_cast<VbControl*>(control);
+            auto* label = qobject_cast<QLabel*>(control);
+            if (!(vb && vb->HasCaption()) && !label) continue;
+            if (const std::optional<QString> text = reworded(CaptionOf(control))) SetCaption(control, *text);
+        }
     }
 }
 

@@ -67,7 +67,10 @@ public:
 
     // Language 1 to 11 on every window and message, in the table's order: a window not there yet is
     // created by the first text it gets. A text the language leaves out keeps what its control showed.
-    // Any other index sets nothing. Then, whatever the index, the copied captions.
+    // Any other index sets nothing. Then, whatever the index, the copied captions. Last, every status
+    // text that a message of the language before begins (the receive boxes, the processor load, the
+    // rig's status, the result of an e-mail report) is written again with the new message in its place,
+    // the figures after it kept, so that nothing on screen waits for its next value to change language.
     void Apply(int index);
     // The same for one window that has just come into being: its own texts, then the captions it copies.
     void ApplyTo(int index, const QWidget& window);
@@ -75,6 +78,7 @@ public:
 private:
     void SetRows(int index, std::string_view onlyWindow);
     void CopyCaptions(std::string_view onlyTarget);
+    void RewordStatusTexts(InterfaceTexts before);
     QObject* Target(std::string_view window, std::string_view control);
 
     WindowByName windows_;

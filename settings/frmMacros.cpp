@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/message_box.h"
 #include "common/profile_store.h"
 #include "common/vb.h"
 #include "platform/qt/qt_text.h"
@@ -232,9 +233,11 @@ frmMacros::frmMacros(MacrosWindowLinks links, QWidget* parent) : QDialog(parent)
         affix->setFixedWidth(110);
     grid->setColumnMinimumWidth(2, 110);
     grid->setColumnMinimumWidth(4, 110);
+    // The texts take what the window's width leaves them: at its smallest it fits a 1024-pixel screen
+    // beside the placeholder list, and made wider it gives the room to them.
     grid->setColumnStretch(3, 1);
     for (int m = 1; m < kMacroCount; ++m)
-        rows_[static_cast<size_t>(m)].text->setMinimumWidth(420);
+        rows_[static_cast<size_t>(m)].text->setMinimumWidth(300);
 
     auto* side = new QVBoxLayout;
     txtListaMacros->setFixedWidth(230);
@@ -285,7 +288,7 @@ void frmMacros::cmdColoresPorDefecto_Click() {
 }
 
 void frmMacros::cmdOK_Click() {
-    SaveMacros(links_.store, *this);
+    TellMacrosNotKept(links_.boxes, SaveMacros(links_.store, *this));
     CopiarColoresMacros();
     accept();
 }
@@ -385,6 +388,21 @@ QWidget* frmMacros::ColourHolder(int macro) const {
     return RowOf(macro).holder;
 }
 
+std::string frmMacros::MacroName(int macro) const {
+    static const char* const kNames[kMacroCount + 1] = {
+        "",        "CQ",     "CQ DX", "CALL", "CALLx2", "ME",  "ME2",    "BYE",    "BYE2",
+        "STATION", "E-mail", "S/N",   "599",  "QSL",    "QRZ", "Custom", "Repeat",
+    };
+    if (macro < 1 || macro > kMacroCount) return {};
+    const QLineEdit* title = RowOf(macro).title;
+    return title && !title->text().trimmed().isEmpty() ? FromQString(title->text()) : kNames[macro];
+}
+
+std::string frmMacros::DefaultText(int macro) {
+    if (macro < 1 || macro > kMacroCount || !kDefaults[macro].text) return {};
+    return kDefaults[macro].text;
+}
+
 std::string frmMacros::MacroListText() {
     std::string list;
     for (const char* line : kMacroListLines) {
@@ -482,7 +500,7 @@ void LoadMacros(ProfileStore& store, frmMacros& w) {
         if (w.TitleBox(m)->text() == QStringLiteral("*")) w.TitleBox(m)->clear();
 }
 
-void SaveMacros(ProfileStore& store, frmMacros& w) {
+std::vector<MacroNotKept> SaveMacros(ProfileStore& store, frmMacros& w) {
     const std::string section = store.Section(kSection);
     for (const CheckKey& k : kCheckKeys)
         store.Write(section, k.key, Str(w.ClearFirst(k.macro) ? 1 : 0));
@@ -492,10 +510,32 @@ void SaveMacros(ProfileStore& store, frmMacros& w) {
     }
     for (const CheckKey& k : kColourKeys)
         store.Write(section, k.key, Str(w.MacroColour(k.macro)));
+    std::vector<MacroNotKept> notKept;
     for (const TextKey& k : kTextKeys) {
-        const std::string text = FromQString(w.TextBox(k.macro)->text());
-        if (!k.cqRule || MacroHasNoCq(text) == 1) store.Write(section, k.key, text);
+        QLineEdit* box = w.TextBox(k.macro);
+        const std::string text = FromQString(box->text());
+        if (!k.cqRule || MacroHasNoCq(text) == 1) {
+            store.Write(section, k.key, text);
+            continue;
+        }
+        notKept.push_back({k.macro, w.MacroName(k.macro), text});
+        // What the next load gives back, so that the button never sends a text that is not stored.
+        const std::optional<std::string> stored = store.Read(section, k.key, k.buffer);
+        box->setText(ToQString(stored ? *stored : frmMacros::DefaultText(k.macro)));
+        box->setCursorPosition(0);
     }
+    return notKept;
+}
+
+void TellMacrosNotKept(MessageBoxes* boxes, const std::vector<MacroNotKept>& notKept) {
+    if (!boxes || notKept.empty()) return;
+    const bool one = notKept.size() == 1;
+    std::string text = one ? "This macro was not kept" : "These macros were not kept";
+    text += ", because only the CQ, CQ DX and STATION macros may call CQ (CQ as a word after a blank):\n";
+    for (const MacroNotKept& m : notKept)
+        text += "\n" + m.name + ": \"" + m.text + "\"";
+    text += one ? "\n\nIt keeps the text it had before." : "\n\nThey keep the texts they had before.";
+    boxes->Show(text, "Macros", BoxIcon::Exclamation);
 }
 
 }  // namespace muv

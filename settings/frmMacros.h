@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/colour.h"
 #include "settings/macro_labels.h"
@@ -53,7 +54,7 @@ public:
     // The default texts, clear-first ticks and titles; the default colours. Neither stores anything.
     void cmdMacrosPorDefecto_Click();
     void cmdColoresPorDefecto_Click();
-    // Stores the macros, paints the main window's labels and closes.
+    // Stores the macros, tells the operator of any not kept, paints the main window's labels and closes.
     void cmdOK_Click();
     // Copies every macro's colour, and the eleven titles, onto the main window's labels; a label whose
     // title is empty is hidden.
@@ -78,6 +79,11 @@ public:
     QLineEdit* TextBox(int macro) const;
     QLineEdit* TitleBox(int macro) const;
     QWidget* ColourHolder(int macro) const;
+
+    // What the operator knows a macro by: its title, or its fixed name where it has no title or an empty one.
+    std::string MacroName(int macro) const;
+    // The text that "Default Macros" gives a macro ("" for none).
+    static std::string DefaultText(int macro);
 
     // The placeholder list that the window shows (lines ending in CR LF).
     static std::string MacroListText();
@@ -122,9 +128,18 @@ private:
 uint8_t MacroHasNoCq(const std::string& text);
 
 // The "Macros" group of the current profile. A missing key leaves its control as it is; SaveMacros
-// stores a text that calls CQ only for the CQ, CQ DX and STATION macros (the stored text stays for
-// the others).
+// stores a text that calls CQ only for the CQ, CQ DX and STATION macros. Another macro that calls CQ
+// keeps the text stored before, and its box takes that text back (the default where none is stored),
+// so that its button sends what the next start will show; SaveMacros returns those macros, each with
+// the name the operator knows it by and the text that was not kept.
+struct MacroNotKept {
+    int macro;
+    std::string name;
+    std::string text;
+};
 void LoadMacros(ProfileStore& store, frmMacros& w);
-void SaveMacros(ProfileStore& store, frmMacros& w);
+std::vector<MacroNotKept> SaveMacros(ProfileStore& store, frmMacros& w);
+// Tells the operator which macros were not kept, and why (nothing for none).
+void TellMacrosNotKept(MessageBoxes* boxes, const std::vector<MacroNotKept>& notKept);
 
 }  // namespace muv

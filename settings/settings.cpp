@@ -180,47 +180,52 @@ int Settings::CurrentProfile() const {
 
 void Settings::SwitchProfile(int n) {
     if (n < 1 || n > ProfileMenu::kProfiles || n == CurrentProfile()) return;
-    // Two hundred values, one write of the file.
-    SettingsFile::Batch batch(file_);
-    SaveBeaconSettings();
-    SaveShiftRange();
-    SaveFontSize();
-    SaveClearScreenOption();
-    SaveDisplaySettings();
-    SaveStatistics();
-    SaveMacros(file_, Macros());
-    SaveLogSettings(file_, LogDirectories());
-    SaveOperator(file_, Operator());
-    links_.soundCard().SaveSoundCards();
-    SaveEmailSettings(file_, EmailReport());
-    SaveEqslAccount(file_, EqslAccount());
-    SaveQsoFormSettings();
-    SaveClusterSpotFormPosition();
-    SaveScanSettings(file_, Scan());
-    SaveLastFrequency();
-    SaveAlarmSettings(file_, Alarms());
+    std::vector<MacroNotKept> macrosNotKept;
+    {
+        // Two hundred values, one write of the file.
+        SettingsFile::Batch batch(file_);
+        SaveBeaconSettings();
+        SaveShiftRange();
+        SaveFontSize();
+        SaveClearScreenOption();
+        SaveDisplaySettings();
+        SaveStatistics();
+        macrosNotKept = SaveMacros(file_, Macros());
+        SaveLogSettings(file_, LogDirectories());
+        SaveOperator(file_, Operator());
+        links_.soundCard().SaveSoundCards();
+        SaveEmailSettings(file_, EmailReport());
+        SaveEqslAccount(file_, EqslAccount());
+        SaveQsoFormSettings();
+        SaveClusterSpotFormPosition();
+        SaveScanSettings(file_, Scan());
+        SaveLastFrequency();
+        SaveAlarmSettings(file_, Alarms());
 
-    file_.SetProfileSuffix(n == 1 ? std::string() : std::to_string(n));
+        file_.SetProfileSuffix(n == 1 ? std::string() : std::to_string(n));
 
-    LoadBeaconSettings();
-    LoadShiftRange();
-    LoadFontSize();
-    LoadClearScreenOption();
-    LoadDisplaySettings();
-    LoadStatistics();
-    LoadMacros(file_, Macros());
-    LoadLogSettings(file_, LogDirectories());
-    LoadOperator(file_, Operator());
-    links_.soundCard().LoadSoundCards();
-    LoadEmailSettings(file_, EmailReport());
-    LoadEqslAccount(file_, EqslAccount());
-    LoadQsoFormSettings();
-    LoadClusterSpotFormPosition();
-    LoadScanSettings(file_, Scan());
-    LoadLastFrequency();
-    LoadAlarmSettings(file_, Alarms());
+        LoadBeaconSettings();
+        LoadShiftRange();
+        LoadFontSize();
+        LoadClearScreenOption();
+        LoadDisplaySettings();
+        LoadStatistics();
+        LoadMacros(file_, Macros());
+        LoadLogSettings(file_, LogDirectories());
+        LoadOperator(file_, Operator());
+        links_.soundCard().LoadSoundCards();
+        LoadEmailSettings(file_, EmailReport());
+        LoadEqslAccount(file_, EqslAccount());
+        LoadQsoFormSettings();
+        LoadClusterSpotFormPosition();
+        LoadScanSettings(file_, Scan());
+        LoadLastFrequency();
+        LoadAlarmSettings(file_, Alarms());
 
-    Macros().CopiarColoresMacros();
+        Macros().CopiarColoresMacros();
+    }
+    // Told once the switch is whole and written: the box waits in an event loop of its own.
+    TellMacrosNotKept(&links_.boxes, macrosNotKept);
 }
 
 void Settings::SaveSelectedProfile() {

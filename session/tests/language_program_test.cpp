@@ -6,20 +6,26 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTest>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "rig/frmRig.h"
+#include "rig/frmRigSetup.h"
+#include "session/controls.h"
 #include "session/interface_language.h"
 #include "session/tests/program_run.h"
 #include "settings/frmAbout.h"
@@ -28,6 +34,8 @@
 #include "settings/frmProfiles.h"
 #include "settings/frmScan.h"
 #include "test_support/qt_app.h"
+#include "test_support/rigctld.h"
+#include "texts/screen_layout.h"
 #include "texts/text_table.h"
 
 namespace muv {
@@ -343,6 +351,178 @@ TEST_F(LanguageProgram, EveryCaptionFitsItsControlInEveryLanguage) {
     for (const std::string& line : tooLong)
         list += line + "\n";
     EXPECT_TRUE(tooLong.empty()) << list;
+}
+
+// The operator's click on a language in the Language menu, the menu popped up first.
+void ClickLanguage(frmMain& f, int index) {
+    QMenu* menu = f.mnuLanguage;
+    QAction* item = f.mnuTipoIdioma[static_cast<size_t>(index)];
+    menu->popup(QPoint(0, 0));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    ASSERT_EQ(f.LanguageIndex, index);
+}
+
+// Every text a window shows, with where it is: title, captions, read-only boxes, tool tips, its menus
+// and their entries.
+std::vector<std::pair<const QObject*, QString>> TextsOf(QWidget* window) {
+    std::vector<std::pair<const QObject*, QString>> texts{{window, window->windowTitle()}};
+    const auto add = [&texts](const QObject* control, const QString& text) {
+        if (!text.trimmed().isEmpty()) texts.emplace_back(control, text);
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        add(w, w->toolTip());
+        if (const auto* menu = qobject_cast<QMenu*>(w)) {
+            add(menu, menu->title());
+            for (QAction* item : menu->actions())
+                add(item, item->text()), add(item, item->toolTip());
+        }
+        if (const auto* box = qobject_cast<QLineEdit*>(w); box && box->isReadOnly()) add(box, box->text());
+        add(w, CaptionOf(w));
+    }
+    return texts;
+}
+
+// After a switch from language A to B nothing on any window is in A: no text that A has and B words
+// otherwise, caption or message (which begins a status text). Controls B leaves without a text keep A's.
+TEST_F(LanguageProgram, AtASwitchEveryTextOnScreenTakesTheNewLanguageAtOnce) {
+    ProgramRun run;
+    ASSERT_TRUE(run.started);
+    Station& st = run.St();
+    frmMain& f = *run.form;
+    // A rig that answers, for the rig window's status in the language.
+    std::unique_ptr<test::Rigctld> rigctld;
+    if (test::Rigctld::Installed()) {
+        rigctld = std::make_unique<test::Rigctld>();
+        frmRig& rig = st.rig.Window();
+        rig.txtRigctld1->setText(QString::fromStdString(rigctld->Endpoint()));
+        rig.chkDisableCAT->setChecked(false);
+        rig.chkDisableCAT_Click();
+        ASSERT_TRUE(test::RunUntil(
+            [&] { return rig.Label8->text() == QString::fromStdString(" " + st.texts.TxtRigOnline); }, 10))
+            << rig.Label8->text().toStdString();
+    }
+    std::vector<std::string> stale;
+    for (int a = 1; a <= 11; ++a)
+        for (int b = 1; b <= 11; ++b) {
+            if (a == b) continue;
+            ClickLanguage(f, a);
+            if (HasFatalFailure()) return;
+            // The status texts as the program writes them in language A.
+            st.receiver.ResetRxDisplay();
+            st.receiver.RxLocked = 1;
+            st.receiver.ShowFrequencyShift();
+            st.receiver.RxLocked = 0;
+            st.receiver.RefreshCpuMeter(1);
+            // The e-mail report's result as the main window writes it, sent or failed with the cause.
+            f.SetText(Control::txtEmail,
+                      b % 2 == 0 ? st.texts.TxtEmailSent : st.texts.TxtEmailError + ": connection refused");
+
+            ClickLanguage(f, b);
+            const LanguageTexts& from = BuiltInLanguage(a);
+            const LanguageTexts& to = BuiltInLanguage(b);
+            std::set<QString> wordedInB;
+            for (const auto& [key, text] : to.rows)
+                wordedInB.insert(Utf8(text).trimmed());
+            std::vector<std::pair<QString, bool>> onlyA;  // text, is a message
+            std::set<const QObject*> keepA;
+            for (const auto& [key, text] : from.rows) {
+                const QString t = Utf8(text).trimmed();
+                if (!to.Find(key)) {
+                    if (QObject* control = ControlOf(st, key)) keepA.insert(control);
+                    continue;
+                }
+                if (!t.isEmpty() && !wordedInB.count(t)) onlyA.emplace_back(t, SplitTextKey(key).message);
+            }
+            for (const CopiedCaption& copy : kCopiedCaptions)
+                if (keepA.count(CaptionControl(st.LanguageWindow(copy.sourceWindow), copy.sourceControl)))
+                    keepA.insert(CaptionControl(st.LanguageWindow(copy.targetWindow), copy.targetControl));
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMenu*>(window) || window->objectName().isEmpty()) continue;
+                for (const auto& [control, shown] : TextsOf(window)) {
+                    if (keepA.count(control)) continue;
+                    const QString t = shown.trimmed();
+                    for (const auto& [text, message] : onlyA)
+                        if (t == text || (message && t.startsWith(text)))
+                            stale.push_back(
+                                std::string(kLanguageCodes[a - 1]) + " -> " + kLanguageCodes[b - 1] + ": " +
+                                window->objectName().toStdString() + "." +
+                                (control->objectName().isEmpty() ? control->metaObject()->className()
+                                                                 : control->objectName().toStdString()) +
+                                " \"" + shown.toStdString() + "\"");
+                }
+            }
+        }
+    ClickLanguage(f, 1);
+    if (rigctld) {
+        st.rig.Window().chkDisableCAT->setChecked(true);
+        st.rig.Window().chkDisableCAT_Click();
+    }
+    std::string list;
+    for (const std::string& line : stale)
+        list += line + "\n";
+    EXPECT_TRUE(stale.empty()) << stale.size() << " texts stayed in the language before:\n" << list;
+}
+
+// Every window the program makes fits a 1024x600 screen in every language, with the room its frame and
+// title bar take, as the main window's layouts allow for them: the smallest size it can be given and the
+// size it takes when it shows. The main window in the layout of that screen, chosen in its menu.
+TEST_F(LanguageProgram, EveryWindowFitsASmallScreenInEveryLanguage) {
+    ProgramRun run;
+    ASSERT_TRUE(run.started);
+    Station& st = run.St();
+    frmMain& f = *run.form;
+    f.mnuPantalla->popup(QPoint(0, 0));
+    QTest::mouseClick(f.mnuPantalla, Qt::LeftButton, {},
+                      f.mnuPantalla->actionGeometry(f.mnuResolucion[2]).center());
+    ASSERT_TRUE(f.mnuResolucion[2]->isChecked());
+    const QSize room(1024 - 2 * kWindowFrameBorder, 600 - kWindowFrameTop - kWindowFrameBorder);
+
+    std::vector<std::string> tooBig;
+    std::set<std::string> measured;
+    const auto measure = [&](QWidget* window, const std::string& language) {
+        const bool wasShown = window->isVisible();
+        window->show();
+        Settle();
+        const std::string name = window->objectName().toStdString();
+        measured.insert(name);
+        QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+        QSize shown = window->size();
+        if (window == &f) least = shown = f.ClientArea()->size();
+        for (const auto& [size, what] : {std::pair{least, " at least"}, std::pair{shown, " as shown"}})
+            if (size.width() > room.width() || size.height() > room.height())
+                tooBig.push_back(language + " " + name + " " + std::to_string(size.width()) + "x" +
+                                 std::to_string(size.height()) + what);
+        if (!wasShown) window->hide();
+    };
+    for (int index = 1; index <= 11; ++index) {
+        ClickLanguage(f, index);
+        if (HasFatalFailure()) return;
+        const std::string language = kLanguageCodes[index - 1];
+        // Every window there is: those the texts reach and the cluster-spot window.
+        for (const auto& [key, text] : BuiltInLanguage(1).rows)
+            if (const TextKey k = SplitTextKey(key); !k.message) st.LanguageWindow(k.window);
+        st.LanguageWindow("frmEqslAccount");
+        st.ClusterSpot();
+        std::set<QWidget*> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w) || w == &f) windows.insert(w);
+        for (QWidget* w : windows)
+            measure(w, language);
+        EXPECT_FALSE(f.MenuBar->sizeHint().width() > f.width())
+            << language << ": the menu bar takes two rows";
+
+        // The rig's set-up dialog, which "Configure CAT" makes anew each time (modal).
+        frmRig& rig = st.rig.Window();
+        frmRigSetup setup(st.settings.Store(), {"localhost:4532", "localhost:4533"}, &rig);
+        measure(&setup, language);
+    }
+    ClickLanguage(f, 1);
+    EXPECT_TRUE(measured.count("frmMacros") && measured.count("frmRigSetup") &&
+                measured.count("frmClusterSpot"));
+    std::string list;
+    for (const std::string& line : tooBig)
+        list += line + "\n";
+    EXPECT_TRUE(tooBig.empty()) << "room " << room.width() << "x" << room.height() << ":\n" << list;
 }
 
 }  // namespace

@@ -396,6 +396,55 @@ TEST_F(Macros, TheMacrosWindowPaintsTheLabelsAtStartOkAndProfileSwitch) {
     EXPECT_EQ(f.lblMe->text(), QStringLiteral("Me!"));
 }
 
+// A macro other than CQ, CQ DX and STATION that calls CQ is not stored: OK tells which and why, and
+// from then on its label sends the text that was stored, as it does after the next start.
+TEST_F(Macros, AMacroThatCallsCqIsToldAtOkAndItsLabelSendsWhatIsStored) {
+    const auto sent = [](Program& p, TextBox* label) {
+        p.SetTx("");
+        QTest::mouseClick(label, Qt::LeftButton);
+        return p.Tx();
+    };
+    std::string bye, custom, qsl;
+    {
+        Program p;
+        frmMain& f = *p.form;
+        p.SetOperator();
+        bye = sent(p, f.lblBye);
+        custom = sent(p, f.lblCustom);
+        f.mnuMacros_Click();
+        frmMacros& w = p.Macros();
+        for (QLineEdit* box : {w.txtBye, w.txtCustom, w.txtQSL})
+            box->clear();
+        QTest::keyClicks(w.txtBye, "73 and cq cq");
+        QTest::keyClicks(w.txtCustom, "call CQ again");
+        QTest::keyClicks(w.txtQSL, "QSL via bureau");
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+        ASSERT_EQ(p.boxes.shown.size(), 1u);
+        const std::string& told = p.boxes.shown[0].text;
+        EXPECT_EQ(p.boxes.shown[0].title, "Macros");
+        for (const std::string& part : {w.MacroName(kMacroBye) + ": \"73 and cq cq\"",
+                                        w.MacroName(kMacroCustom) + ": \"call CQ again\"",
+                                        std::string("only the CQ, CQ DX and STATION macros may call CQ")})
+            EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
+        EXPECT_EQ(told.find("bureau"), std::string::npos) << told;
+
+        EXPECT_EQ(sent(p, f.lblBye), bye);
+        EXPECT_EQ(sent(p, f.lblCustom), custom);
+        qsl = sent(p, f.lblQSL);
+        EXPECT_EQ(qsl, "QSL via bureau ");
+    }
+    Program p;
+    p.SetOperator();
+    EXPECT_EQ(sent(p, p.form->lblBye), bye);
+    EXPECT_EQ(sent(p, p.form->lblCustom), custom);
+    EXPECT_EQ(sent(p, p.form->lblQSL), qsl);
+    EXPECT_TRUE(p.boxes.shown.empty());
+    // The stored QSL text as the other tests know it.
+    p.Macros().txtQSL->setText("QSL via e-qsl or direct");
+    p.Macros().cmdOK_Click();
+}
+
 // A macro while a transmission runs: the characters the transmitter has taken stay as they are.
 TEST_F(Macros, AMacroDuringATransmissionLeavesTheSentTextAlone) {
     Program p;

@@ -230,14 +230,20 @@ TEST_F(MacrosWindow, TextsThatCallCqAreStoredOnlyForTheCqAndStationMacros) {
     EXPECT_EQ(Stored("Station"), "Station for CQ contests");
     EXPECT_EQ(Stored("CQ16y8"), "CQ CQ CQ de <MYCALL>");
     EXPECT_EQ(Stored("CQ DX"), "DX only CQ DX");
+    // Nothing stored: the box is back at the default that a load gives.
+    EXPECT_EQ(Text(w->txtBye), "tnx fer MUV QSO, 73. <DESTINATION> de <MYCALL> sk");
+    EXPECT_EQ(Text(w->txtCustom), "");
 
-    // The text stored before stays; the window keeps the new one until it is loaded again.
+    // The text stored before stays, and the window shows it again at once.
     w->txtBye->setText("tnx QSO 73");
     SaveMacros(store, *w);
     w->txtBye->setText("tnx QSO 73 CQ again");
-    SaveMacros(store, *w);
+    const std::vector<MacroNotKept> notKept = SaveMacros(store, *w);
+    ASSERT_EQ(notKept.size(), 1u);
+    EXPECT_EQ(notKept[0].name, "BYE");
+    EXPECT_EQ(notKept[0].text, "tnx QSO 73 CQ again");
     EXPECT_EQ(Stored("BYE16y8"), "tnx QSO 73");
-    EXPECT_EQ(Text(w->txtBye), "tnx QSO 73 CQ again");
+    EXPECT_EQ(Text(w->txtBye), "tnx QSO 73");
     EXPECT_EQ(Text(Loaded()->txtBye), "tnx QSO 73");
 }
 
