@@ -1,10 +1,12 @@
 #include "common/cp1252.h"
 
 #include <locale.h>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
+#include <iterator>
 
 namespace muv {
 
@@ -81,6 +83,26 @@ char32_t UpperOf(char32_t u) {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (utf8 == static_cast<locale_t>(nullptr)) return u;
     return static_cast<char32_t>(towupper_l(static_cast<wint_t>(u), utf8));
+}
+
+// The code points that Unicode marks Default_Ignorable_Code_Point (DerivedCoreProperties.txt of
+// Unicode 15.0, ranges joined where they meet): characters that show as nothing. Among them are the
+// bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), the soft hyphen,
+// the zero-width characters, the variation selectors, the Hangul fillers and the tag characters.
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+constexpr CodeRange kShowsAsNothing[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},  {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},  {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},  {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
+
+bool ShowsAsNothing(char32_t u) {
+    const auto after = std::upper_bound(std::begin(kShowsAsNothing), std::end(kShowsAsNothing), u,
+                                        [](char32_t v, const CodeRange& r) { return v < r.first; });
+    return after != std::begin(kShowsAsNothing) && u <= std::prev(after)->last;
 }
 
 }  // namespace
@@ -227,15 +249,6 @@ std::string Utf8ToUpper(std::string_view utf8) {
 std::string OneLineText(std::string_view utf8) {
     constexpr std::string_view kLineBreak = "\xE2\x86\xB5";    // U+21B5
     constexpr std::string_view kNoCharacter = "\xEF\xBF\xBD";  // U+FFFD
-    const auto bidiControl = [](char32_t u) {
-        return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
-               (u >= 0x2066 && u <= 0x2069);
-    };
-    // Characters that show as nothing: inside a callsign they make another text that reads the same.
-    const auto invisible = [](char32_t u) {
-        return u == 0x00AD || u == 0x180E || (u >= 0x200B && u <= 0x200D) || (u >= 0x2060 && u <= 0x2064) ||
-               u == 0xFEFF;
-    };
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -252,7 +265,7 @@ std::string OneLineText(std::string_view utf8) {
             out.append(kLineBreak);
         else if (u == '\t')
             out.push_back(' ');
-        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || bidiControl(u) || invisible(u))
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || ShowsAsNothing(u))
             continue;
         else
             AppendUtf8(out, u);

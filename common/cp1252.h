@@ -44,9 +44,10 @@ std::string Utf8ToUpper(std::string_view utf8);
 
 // A text from outside (a peer's line, or a field cut from one) as a one-line box shows it: it shows what
 // it holds and does nothing to the line. A line break (CR, LF, CR LF, VT, FF, NEL, U+2028, U+2029) shows
-// as "↵", a tab as a blank; any other control character, the bidirectional controls (U+061C, U+200E,
-// U+200F, U+202A to U+202E, U+2066 to U+2069) and the characters that show as nothing (U+00AD, U+180E,
-// U+200B to U+200D, U+2060 to U+2064, U+FEFF) are left out, so that nothing in it ends the line, hides
+// as "↵", a tab as a blank; any other control character and every character that shows as nothing
+// (Unicode's Default_Ignorable_Code_Point: the bidirectional controls U+061C, U+200E, U+200F, U+202A to
+// U+202E and U+2066 to U+2069, the soft hyphen, the zero-width characters, the variation selectors, the
+// Hangul fillers, the tag characters and the rest) are left out, so that nothing in it ends the line, hides
 // what stands before it, turns the rest around or makes a callsign that only looks like another (what
 // is compared with the operator's own call is what shows). A byte that starts no character shows as
 // U+FFFD.

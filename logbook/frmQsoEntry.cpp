@@ -119,8 +119,10 @@ frmQsoEntry::frmQsoEntry(QsoEntryLinks links, QWidget* parent) : QDialog(parent)
     txtNombre = Box("txtNombre", this);
     txtQTH = Box("txtQTH", this);
     txtLocator = Box("txtLocator", this);
-    for (QLineEdit* kept : {txtNombre, txtQTH, txtLocator})
+    for (QLineEdit* kept : {txtNombre, txtQTH, txtLocator}) {
         kept->setMaxLength(kKeptText);
+        TellWhenCut(kept, &links_.boxes);
+    }
     txtDistancia = Box("txtDistancia", this);
     txtFrecuencia = Box("txtFrecuencia", this);
     txtFrecuencia->setAutoFillBackground(true);

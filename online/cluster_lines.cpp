@@ -118,7 +118,8 @@ std::optional<ClusterLine> ParseSpot(std::string_view line, std::string_view own
     const long callEnd = body.InStr(callStart, " ");
     if (callEnd < callStart) return std::nullopt;
     const std::string spotted = body.Mid(callStart, callEnd - callStart);
-    if (own.empty() || BaseCallsign(spotted) != own) return std::nullopt;
+    // The spotted callsign is compared as it would show.
+    if (own.empty() || BaseCallsign(OneLineText(spotted)) != own) return std::nullopt;
     spot.text = body.Mid(kCommentColumn, kCommentLength);
     spot.time = body.Mid(kTimeColumn, kTimeLength);
     spot.kind = 1;
@@ -156,9 +157,18 @@ std::optional<ClusterLine> ParseChat(std::string_view text, std::string_view own
         chat.kind = 3;
         return chat;
     }
-    const long ownLength = static_cast<long>(Utf8Length(own));
-    if (!own.empty() && Utf8ToUpper(rest.Mid(1, ownLength)) == own) {
-        chat.text = rest.Mid(ownLength + 2);
+    // The addressee as it would show: the first characters of the rest, as many as the operator's
+    // callsign has once those that show as nothing are left out.
+    const size_t ownLength = Utf8Length(own);
+    std::string addressee;
+    long taken = 0;
+    for (size_t shown = 0; shown < ownLength && taken < rest.Length();) {
+        const std::string one = OneLineText(rest.Mid(++taken, 1));
+        shown += Utf8Length(one);
+        addressee += one;
+    }
+    if (!own.empty() && Utf8ToUpper(addressee) == own) {
+        chat.text = rest.Mid(taken + 2);
         chat.kind = 2;
         return chat;
     }

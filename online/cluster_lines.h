@@ -56,7 +56,9 @@ struct ClusterLine {
 // column 71. "MUV de" chat lines: "MUV de ", the sender, ":", a blank, the frequency, "#", then a rest
 // that ends 4 characters before the line's end: "ALL#" and a text (to all), a heard callsign, "##" and
 // a comment (an internal spot), or the operator's callsign, one separator and a text (personal).
-// An operator without a callsign is never the one spotted or addressed.
+// The spotted callsign and the addressee are compared with the operator's as they would show
+// (OneLineText: characters that show as nothing left out). An operator without a callsign is never the
+// one spotted or addressed.
 std::optional<ClusterLine> ParseClusterLine(std::string_view bytes, std::string_view ownBaseCallsign,
                                             int utcHour, int utcMinute);
 

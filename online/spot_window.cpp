@@ -53,6 +53,8 @@ SpotWindow::SpotWindow(SpotWindowLinks links, const char* name, const char* titl
     txtFrecuencia->setAutoFillBackground(true);
     txtCallsign = TextBox<SpotTextBox>("txtCallsign", this);
     txtComentario = TextBox<QLineEdit>("txtComentario", this);
+    // Its limit comes with the load; a cut is told whatever it is.
+    TellWhenCut(txtComentario, &links_.boxes);
     cmdEnviar = new QPushButton(sendCaption, this);
     cmdEnviar->setObjectName("cmdEnviar");
 

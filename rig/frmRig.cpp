@@ -540,7 +540,7 @@ void frmRig::chkDigital_Click() {
 // computer gets the address of MUV's rigctld for it.
 void frmRig::cmdConfigureRig_Click() {
     frmRigSetup setup(links_.settings, {FromQString(txtRigctld1->text()), FromQString(txtRigctld2->text())},
-                      this);
+                      this, &links_.boxes);
     if (setup.exec() != QDialog::Accepted) return;
     for (int n = 1; n <= 2; ++n) {
         QLineEdit* box = n == 1 ? txtRigctld1 : txtRigctld2;

@@ -21,6 +21,7 @@
 #include "common/profile_store.h"
 #include "common/vb.h"
 #include "platform/program_folders.h"
+#include "platform/qt/box_limits.h"
 #include "platform/qt/qt_text.h"
 #include "rig/rig_engine.h"
 #include "rig/rig_server.h"
@@ -94,8 +95,9 @@ void SelectData(QComboBox* box, const QVariant& value) {
 
 }  // namespace
 
-frmRigSetup::frmRigSetup(ProfileStore& settings, const std::array<std::string, 2>& addresses, QWidget* parent)
-    : QDialog(parent), settings_(settings), addresses_(addresses) {
+frmRigSetup::frmRigSetup(ProfileStore& settings, const std::array<std::string, 2>& addresses, QWidget* parent,
+                         MessageBoxes* boxes)
+    : QDialog(parent), settings_(settings), addresses_(addresses), boxes_(boxes) {
     setObjectName("frmRigSetup");
     setWindowTitle("Rig CAT Setup");
     setModal(true);
@@ -172,6 +174,8 @@ frmRigSetup::RigTab frmRigSetup::MakeTab(int rigNumber) {
     // What the settings hold of them.
     t.txtArguments->setMaxLength(static_cast<int>(kRigArgumentsTextMax));
     t.cboDevice->lineEdit()->setMaxLength(static_cast<int>(kRigArgumentsTextMax));
+    TellWhenCut(t.txtArguments, boxes_);
+    TellWhenCut(t.cboDevice->lineEdit(), boxes_);
 
     auto* list = t.lstRig;
     auto add = [list](const QString& text, RowKind kind, int value, const QString& search) {

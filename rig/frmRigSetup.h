@@ -23,14 +23,16 @@ class QTabWidget;
 
 namespace muv {
 
+class MessageBoxes;
 class ProfileStore;
 struct RigServerSetup;
 
 class frmRigSetup : public QDialog {
 public:
-    // addresses: the rigctld address of each rig as the rig window holds it.
+    // addresses: the rigctld address of each rig as the rig window holds it; boxes tell a text cut to
+    // its box.
     frmRigSetup(ProfileStore& settings, const std::array<std::string, 2>& addresses,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, MessageBoxes* boxes = nullptr);
 
     // A rig's address after OK: a rig given a model whose address is not on this computer gets the
     // default one of MUV's rigctld for it ("localhost:4532" for rig 1, "localhost:4533" for rig 2).
@@ -66,6 +68,7 @@ private:
 
     ProfileStore& settings_;
     std::array<std::string, 2> addresses_;
+    MessageBoxes* boxes_ = nullptr;
     std::vector<RigFile> files_;
     bool loading_ = false;
 };

@@ -93,7 +93,9 @@ void frmMain::pctBorrarMensaje2_Click() {
 void frmMain::txtDestination_Change() {
     Station& st = *station_;
     const std::string text = FromQString(txtDestination->text());
-    const std::string upper = Utf8ToUpper(text);
+    // The partner's callsign, typed, pasted or picked from a peer's text, is the one it shows as: what
+    // shows as nothing is left out before the log and the servers are asked about it.
+    const std::string upper = Utf8ToUpper(OneLineText(text));
     if (text != upper) {
         // The change runs this handler again, which starts the contact.
         txtDestination->setText(ToQString(upper));

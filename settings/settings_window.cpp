@@ -48,25 +48,6 @@ void WhenChosen(QRadioButton* option, QObject* context, std::function<void()> ha
     });
 }
 
-void TellWhenCut(QLineEdit* box, MessageBoxes* boxes, std::string what, std::string title) {
-    if (!boxes) return;
-    constexpr const char* kTold = "muvCutBeingTold";
-    QObject::connect(box, &QLineEdit::inputRejected, box, [=] {
-        // A box refuses keys for other reasons too (a validator): only a full one has cut anything.
-        if (box->text().size() < box->maxLength() || box->property(kTold).toBool()) return;
-        box->setProperty(kTold, true);
-        QMetaObject::invokeMethod(
-            box,
-            [=] {
-                boxes->Show(what + " holds at most " + std::to_string(box->maxLength()) +
-                                " characters: the rest was left out.",
-                            title, BoxIcon::Exclamation);
-                box->setProperty(kTold, false);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
 void ClickClearsLineEdit::mousePressEvent(QMouseEvent* event) {
     clear();
     QLineEdit::mousePressEvent(event);

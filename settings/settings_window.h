@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/colour.h"
+#include "platform/qt/box_limits.h"
 
 class QPushButton;
 class QRadioButton;
@@ -32,15 +33,6 @@ void WhenChosen(QRadioButton* option, QObject* context, std::function<void()> ha
 // The colour of a settings window's OK button.
 constexpr ColorRef kSettingsOkColour = 0xDEB038;
 void PaintOkButton(QPushButton* button);
-
-class MessageBoxes;
-
-// Tells the operator when a text box has left out what went beyond its length (box->maxLength(), what
-// the settings file gives back): a paste cut short, or a key typed into a full box. The box
-// "<what> holds at most N characters: the rest was left out." comes once the text is in, one for the
-// keys refused before it shows. Nothing is told without boxes.
-void TellWhenCut(QLineEdit* box, MessageBoxes* boxes, std::string what = "This box",
-                 std::string title = "Text Error");
 
 // A text box that a click empties before the operator types.
 class ClickClearsLineEdit : public QLineEdit {

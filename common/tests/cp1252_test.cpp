@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
 namespace muv {
 namespace {
 
@@ -68,6 +73,65 @@ TEST(TextRule, CutsAndCapitalsNeverBreakACharacter) {
     EXPECT_EQ(Utf8ToUpper("dvo\xC5\x99\xC3\xA1k ea4abc/p"), "DVO\xC5\x98\xC3\x81K EA4ABC/P");
     EXPECT_EQ(Utf8ToUpper(name), "\xD0\x98\xD0\x92\xD0\x90\xD0\x9D");
     EXPECT_EQ(Utf8ToUpper("\xC3\xBF\xFF"), "\xC5\xB8\xFF");  // a stray byte stays as it was
+}
+
+// Unicode's own list of the characters that show as nothing, read from the Unicode data files.
+std::vector<bool> DefaultIgnorableCodePoints() {
+    std::vector<bool> ignorable(0x110000, false);
+    std::ifstream file("/usr/share/unicode/DerivedCoreProperties.txt");
+    std::string line;
+    while (std::getline(file, line)) {
+        line = line.substr(0, line.find('#'));
+        const size_t semicolon = line.find(';');
+        if (semicolon == std::string::npos ||
+            line.find("Default_Ignorable_Code_Point", semicolon) == std::string::npos)
+            continue;
+        unsigned long first = 0, last = 0;
+        std::istringstream range(line.substr(0, semicolon));
+        range >> std::hex >> first;
+        if (range.get() == '.' && range.get() == '.')
+            range >> std::hex >> last;
+        else
+            last = first;
+        for (unsigned long u = first; u <= last && u < ignorable.size(); ++u)
+            ignorable[u] = true;
+    }
+    return ignorable;
+}
+
+std::string Utf8Of(char32_t u) {
+    std::string out;
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (u >> 18));
+        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return out;
+}
+
+TEST(TextRule, InsideACallsignEveryCharacterThatShowsAsNothingIsLeftOutAndNoOther) {
+    const std::vector<bool> ignorable = DefaultIgnorableCodePoints();
+    ASSERT_GT(std::count(ignorable.begin(), ignorable.end(), true), 4000)
+        << "Unicode's DerivedCoreProperties.txt (Debian's unicode-data) was not read";
+    // Every character beyond the controls, in the middle of a callsign from a peer.
+    std::vector<char32_t> wrong;
+    for (char32_t u = 0xA0; u < 0x110000; ++u) {
+        if ((u >= 0xD800 && u <= 0xDFFF) || u == 0x2028 || u == 0x2029) continue;
+        const std::string call = "EA4" + Utf8Of(u) + "ABC";
+        if (OneLineText(call) != (ignorable[u] ? "EA4ABC" : call)) wrong.push_back(u);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first U+" << std::hex
+                               << static_cast<uint32_t>(wrong.empty() ? 0 : wrong.front());
 }
 
 }  // namespace

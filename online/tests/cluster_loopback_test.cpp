@@ -222,5 +222,34 @@ TEST_F(ClusterLoopbackTest, AClusterThatFallsSilentWithTheConnectionOpenIsReconn
     ASSERT_NE(Accept(), nullptr);
 }
 
+TEST_F(ClusterLoopbackTest, TheOperatorsCallWithCharactersThatShowAsNothingIsTheOperatorsCall) {
+    cluster.ClusterConnect();
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+    ReadAtLeast(peer, 1);
+
+    // The operator's call with a character inside that shows as nothing (combining grapheme joiner,
+    // Hangul fillers, Khmer vowel, Mongolian selector, invisible operators, a deprecated format control,
+    // a variation selector, a musical format control, a tag): the row would show the operator's call, so
+    // the spot or message is the operator's own and is not shown.
+    std::string own;
+    for (const std::string nothing : {"\u034F", "\u115F", "\u17B4", "\u180B", "\u2065", "\u206A", "\u3164",
+                                      "\uFE0F", "\uFFA0", "\U0001D173", "\U000E0041"}) {
+        own += test::DxSpotLine("EA4" + nothing + "XYZ", "7040.0", "EA4XYZ", "self", "0000");
+        own += "MUV de EA" + nothing + "4XYZ: 7040.0#EA4XYZ#hello me\a\a\r\n";
+    }
+    // Another station's spot of the call so written is a spot of the operator.
+    Write(peer, own + test::DxSpotLine("DL1ABC", "14070.0", "EA4\u206AXYZ", "MUV16 579", "1234"));
+    ASSERT_TRUE(WaitFor([&] { return cluster.LastClusterSpotCall == "DL1ABC"; }));
+    EXPECT_EQ(host.alarms, 1);
+    // And a message to it, a message to the operator.
+    Write(peer, "MUV de K1ABC: 7040.0#EA4\U000E0041XYZ#are you there?\a\a\r\n");
+    ASSERT_TRUE(WaitFor([&] { return cluster.LastClusterSpotCall == "K1ABC"; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return host.rows[1].comment.Text() == " K1ABC (United States (NA)): are you there?";
+    })) << host.rows[1].comment.Text();
+    EXPECT_EQ(host.alarms, 2);
+}
+
 }  // namespace
 }  // namespace muv

@@ -154,6 +154,10 @@ TEST_F(QsoEntryProgram, APartnerFromTheReceivedTextIsLoggedOnce) {
     EXPECT_FALSE(p.WorkedBefore());
     p.Partner("EA1ABC/P");
     EXPECT_TRUE(p.WorkedBefore());
+    // A call with characters that show as nothing (an inhibitor, a tag) is the station it shows.
+    p.Partner("EA1\u206AABC\U000E0041");
+    EXPECT_EQ(Text(f.txtDestination), "EA1ABC");
+    EXPECT_TRUE(p.WorkedBefore());
 }
 
 TEST_F(QsoEntryProgram, AStationIsWorkedBeforeWhateverPortablePartsItsCallHas) {

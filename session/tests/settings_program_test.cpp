@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -32,7 +33,9 @@
 #include "platform/program_folders.h"
 #include "platform/wav_file.h"
 #include "rig/frmRig.h"
+#include "rig/frmRigSetup.h"
 #include "session/frmMain.h"
+#include "session/interface_language.h"
 #include "session/program_start.h"
 #include "session/station.h"
 #include "session/tests/program_run.h"
@@ -50,6 +53,7 @@
 #include "test_support/recording_fakes.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/shown_boxes.h"
+#include "texts/text_table.h"
 
 namespace muv {
 namespace {
@@ -581,6 +585,83 @@ TEST_F(SettingsProgram, ATextCutToItsBoxIsToldInEveryWindow) {
         EXPECT_EQ(box->text(), "Madrid") << name;
         EXPECT_EQ(run.boxes.shown.size(), 2u) << name;
     }
+}
+
+// Every box with a length limit in every window, found by walking the windows' controls (the windows the
+// interface texts name, the cluster-spot window and the rig set-up dialog): a paste longer than the box
+// keeps what fits, and the operator is told of the rest.
+TEST_F(SettingsProgram, EveryLimitedBoxOfEveryWindowTellsACut) {
+    ProgramRun run;
+    ASSERT_TRUE(run.started);
+    Station& st = run.St();
+    std::vector<std::string> silent;
+    std::set<std::string> walked;
+    std::set<QLineEdit*> done;
+    const auto walk = [&](QWidget* window) {
+        for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+            const int room = box->maxLength();
+            if (room >= 32767 || box->isReadOnly() || !done.insert(box).second) continue;
+            // A box goes by its window's name and its own; a combo box's edit by the combo box's.
+            const std::string name =
+                box->window()->objectName().toStdString() + "." +
+                (box->objectName().isEmpty() ? box->parentWidget()->objectName().toStdString() + ".edit"
+                                             : box->objectName().toStdString());
+            walked.insert(name);
+            // The box takes keys, as it does when the operator can reach it.
+            std::vector<QWidget*> disabled;
+            for (QWidget* w = box; w; w = w->isWindow() ? nullptr : w->parentWidget())
+                if (w->testAttribute(Qt::WA_ForceDisabled)) disabled.push_back(w);
+            for (QWidget* w : disabled)
+                w->setEnabled(true);
+            const QString before = box->text();
+            const QString paragraph = QString(room + 50, QChar('q'));
+            run.boxes.shown.clear();
+            QGuiApplication::clipboard()->setText(paragraph);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            const bool told = run.boxes.shown.size() == 1 &&
+                              run.boxes.shown[0].text.find("holds at most " + std::to_string(room) +
+                                                           " characters") != std::string::npos;
+            // What fits is kept (a callsign box keeps it in capitals).
+            if (box->text().compare(paragraph.left(room), Qt::CaseInsensitive) != 0 || !told)
+                silent.push_back(name + " (" + std::to_string(box->text().size()) + " of " +
+                                 std::to_string(paragraph.size()) + " kept, " +
+                                 std::to_string(run.boxes.shown.size()) + " boxes)");
+            box->setText(before);
+            for (QWidget* w : disabled)
+                w->setEnabled(false);
+        }
+    };
+    std::set<std::string> names{"frmEqslAccount"};
+    for (const auto& [key, text] : BuiltInLanguage(1).rows)
+        if (const TextKey k = SplitTextKey(key); !k.message) names.insert(std::string(k.window));
+    for (const std::string& name : names)
+        walk(st.LanguageWindow(name));
+    walk(&st.ClusterSpot());
+    bool setUp = false;
+    test::AsAnEvent([&] {
+        QTimer::singleShot(0, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = dynamic_cast<frmRigSetup*>(window); dialog && dialog->isVisible()) {
+                    setUp = true;
+                    walk(dialog);
+                    dialog->reject();
+                }
+        });
+        st.rig.Window().cmdConfigureRig_Click();
+    });
+    EXPECT_TRUE(setUp);
+
+    std::string list;
+    for (const std::string& name : silent)
+        list += name + "\n";
+    EXPECT_TRUE(silent.empty()) << list;
+    // The walk reached the contact window's kept details, the spot comments and the rig's arguments.
+    for (const char* name : {"frmQsoEntry.txtNombre", "frmQsoEntry.txtQTH", "frmQsoEntry.txtLocator",
+                             "frmInternalSpot.txtComentario", "frmClusterSpot.txtComentario",
+                             "frmRigSetup.txtArguments1", "frmRigSetup.txtArguments2"})
+        EXPECT_TRUE(walked.count(name)) << name;
 }
 
 // However many keys a save holds, the file is written once for it: at the start, at each settings
