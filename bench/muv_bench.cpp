@@ -490,9 +490,8 @@ double MedianShift(const std::vector<double>& plain, const std::vector<double>& 
 void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all) {
     const size_t distances = o.carrierDistancesHz.size();
     std::cout << std::fixed << "\nS/N read-out shift by a steady carrier " << std::setprecision(0)
-              << o.carrierBelowSignalDb
-              << " dB below a signal at " << std::showpos << o.carrierSnr << std::noshowpos
-              << " dB, outside its band (median over " << o.carrierDraws
+              << o.carrierBelowSignalDb << " dB below a signal at " << std::showpos << o.carrierSnr
+              << std::noshowpos << " dB, outside its band (median over " << o.carrierDraws
               << " draws, each against itself without the carrier; worst = largest single shift;"
                  " lost = draws that did not end)\n"
               << "  mode  side  ";
@@ -541,9 +540,8 @@ void PrintSeveralCarrierShifts(const Options& o, const std::vector<ModeReadings>
             double worst = 0;
             int lost = 0;
             for (int k = 0; k < kPlacements; ++k) {
-                const double median =
-                    MedianShift(all[i].plain, all[i].several[static_cast<size_t>(row * kPlacements + k)],
-                                worst, lost);
+                const double median = MedianShift(
+                    all[i].plain, all[i].several[static_cast<size_t>(row * kPlacements + k)], worst, lost);
                 if (std::isnan(median)) {
                     std::cout << std::setw(10) << "-";
                 } else {
