@@ -238,38 +238,42 @@ TEST(LoopbackSn, ReadoutHoldsOverNoiseDrawsAndBesideACarrier) {
 // in it. The window spreads each carrier over several tones, so in the one-sub-band mode, whose tones are
 // fewest, three carriers five tones apart also walk from below the band through it to above it, on tones
 // and between them.
-TEST(LoopbackSn, ReadoutHoldsAmongUpToThreeCarriersInEveryMode) {
-    for (int mode = 1; mode <= kModeCount; ++mode) {
-        const ModeRecord& r = StandardModeTables()[mode == 8 ? 7 : mode];
-        const int last = 16 * r.SubBandCount - 1;
-        const double tone0 = ToneFrequencyHz(r, 1, 0);
-        const double spacing = ToneFrequencyHz(r, 1, 1) - tone0;
-        // Carrier positions in tones from tone 0 of the band.
-        const auto spread = [last](int tone) { return std::round(tone * last / 15.0); };
-        std::vector<std::vector<double>> placements = {
-            {spread(3), spread(12)},
-            {spread(2) + 0.5, spread(7) + 0.5, spread(12) + 0.5},
-            {-3, spread(7) + 0.5, last + 3.0},
-        };
-        if (r.SubBandCount == 1) {
-            for (double x = -13; x <= last + 2; x += 2.5)
-                placements.push_back({x, x + 5, x + 10});
+class SnAmongCarriers : public ::testing::TestWithParam<int> {};
+
+TEST_P(SnAmongCarriers, UpToThreeWithinOrBesideTheBandLeaveTheReadout) {
+    const int mode = GetParam();
+    const ModeRecord& r = StandardModeTables()[mode == 8 ? 7 : mode];
+    const int last = 16 * r.SubBandCount - 1;
+    const double tone0 = ToneFrequencyHz(r, 1, 0);
+    const double spacing = ToneFrequencyHz(r, 1, 1) - tone0;
+    // Carrier positions in tones from tone 0 of the band.
+    const auto spread = [last](int tone) { return std::round(tone * last / 15.0); };
+    std::vector<std::vector<double>> placements = {
+        {spread(3), spread(12)},
+        {spread(2) + 0.5, spread(7) + 0.5, spread(12) + 0.5},
+        {-3, spread(7) + 0.5, last + 3.0},
+    };
+    if (r.SubBandCount == 1) {
+        for (double x = -13; x <= last + 2; x += 2.5)
+            placements.push_back({x, x + 5, x + 10});
+    }
+    const std::string text = r.CharsetKind == 2 ? "CQ DE EA1ABC K" : "cq de ea1abc k";
+    const float clear = SnReadout(mode, SettingsForMode(mode), text, 10, 0, 24000, 73);
+    ASSERT_FALSE(std::isnan(clear));
+    for (const std::vector<double>& tones : placements) {
+        Carriers carriers;
+        std::string where;
+        for (double t : tones) {
+            carriers.hz.push_back(tone0 + t * spacing);
+            where += " " + std::to_string(t);
         }
-        const std::string text = r.CharsetKind == 2 ? "CQ DE EA1ABC K" : "cq de ea1abc k";
-        const float clear = SnReadout(mode, SettingsForMode(mode), text, 10, 0, 24000, 73);
-        ASSERT_FALSE(std::isnan(clear)) << "M" << mode;
-        for (const std::vector<double>& tones : placements) {
-            Carriers carriers;
-            std::string where;
-            for (double t : tones) {
-                carriers.hz.push_back(tone0 + t * spacing);
-                where += " " + std::to_string(t);
-            }
-            const float carried = SnReadout(mode, SettingsForMode(mode), text, 10, 0, 24000, 73, carriers);
-            EXPECT_NEAR(carried, clear, 3) << "M" << mode << ", carriers at tones" << where;
-        }
+        const float carried = SnReadout(mode, SettingsForMode(mode), text, 10, 0, 24000, 73, carriers);
+        EXPECT_NEAR(carried, clear, 3) << "carriers at tones" << where;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, SnAmongCarriers, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 10),
+                         [](const auto& info) { return "M" + std::to_string(info.param); });
 
 TEST(LoopbackStream, SnReadoutRisesWithTheInjectedSn) {
     float previous = -100;
