@@ -2,8 +2,8 @@
 // rate against the S/N in 2500 Hz, the error of the receiver's own S/N read-out against the true S/N,
 // the S/N at which half and nine tenths of the messages decode, false locks per hour of pure noise, and
 // for each receive tick the seconds of audio processed per second of one core; then the spread of the
-// S/N read-out over noise draws and its shift by a carrier beside the signal. Writes a table, a CSV
-// file and an SVG plot. It can also decode a WAV file.
+// S/N read-out over noise draws and its shift by one carrier beside the signal and by two and three
+// within and beside it. Writes a table, a CSV file and an SVG plot. It can also decode a WAV file.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -215,29 +215,35 @@ void RunMessage(int mode, Afc afc, double snr, uint64_t seed, Point& point, std:
     point.characters += static_cast<double>(text.size());
 }
 
-// A steady carrier added to the received audio: its frequency, and its power against the signal's.
-struct Carrier {
-    double hz = NAN;  // NAN: none
+// Steady carriers added to the received audio: their frequencies (before the signal's offset), and the
+// power of each against the signal's.
+struct Carriers {
+    std::vector<double> hz;  // empty: none
     double belowSignalDb = 10;
 };
 
 // The S/N read-out of one message (NAN when none ended with its end pattern): random text, frequency
-// offset and start, white noise, and the carrier if one is given. The same seed gives the same message
-// and noise with or without the carrier.
-double ReadSn(int mode, Afc afc, double snr, uint64_t seed, const Carrier& carrier) {
+// offset and start, white noise, and the carriers if any are given. The same seed gives the same message
+// and noise with or without carriers.
+double ReadSn(int mode, Afc afc, double snr, uint64_t seed, const Carriers& carriers) {
     std::mt19937_64 rng(seed);
     MessageOnAir air = OnAir(mode, afc, snr, rng);
     const ChannelSpec& channel = air.channel;
     std::vector<int16_t>& audio = air.audio;
-    if (!std::isnan(carrier.hz)) {
+    if (!carriers.hz.empty()) {
         // The signal's power in the channel's terms: noise power in 2500 Hz times the S/N.
         const double signalPower =
             channel.noiseRms * channel.noiseRms * 2500.0 / 24000.0 * std::pow(10.0, snr / 10);
-        const double amplitude = std::sqrt(2 * signalPower * std::pow(10.0, -carrier.belowSignalDb / 10));
-        const double phase = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
-        const double step = 2 * M_PI * (carrier.hz + channel.frequencyOffsetHz) / 48000.0;
+        const double amplitude = std::sqrt(2 * signalPower * std::pow(10.0, -carriers.belowSignalDb / 10));
+        std::vector<double> sum(audio.size(), 0.0);
+        for (double hz : carriers.hz) {
+            const double phase = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+            const double step = 2 * M_PI * (hz + channel.frequencyOffsetHz) / 48000.0;
+            for (size_t n = 0; n < audio.size(); ++n)
+                sum[n] += amplitude * std::cos(phase + step * static_cast<double>(n));
+        }
         for (size_t n = 0; n < audio.size(); ++n) {
-            const double v = audio[n] + amplitude * std::cos(phase + step * static_cast<double>(n));
+            const double v = audio[n] + sum[n];
             audio[n] = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
         }
     }
@@ -255,6 +261,31 @@ std::pair<double, double> SignalBandHz(int mode) {
     const ModeRecord& r = StandardModeTables()[TxModeOf(mode)];
     const double spacing = r.ToneSpacingFactor * r.SymbolRate / 2.0;
     return {r.BaseToneHz, r.BaseToneHz + (r.SubBandCount * 16 - 1) * spacing};
+}
+
+// Where the table of several carriers puts them: on tone positions spread over the band as tones 3 and 12
+// (two) or 2, 7 and 12 (three) are over one sub-band of sixteen; the same half a tone higher, between
+// tones; or beside the band, 10 Hz below and above it and, for the third, 30 Hz below it.
+constexpr int kPlacements = 3;
+const char* const kPlacementNames[kPlacements] = {"on tones", "between", "beside"};
+
+std::vector<double> PlaceCarriers(int mode, int count, int placement) {
+    const ModeRecord& r = StandardModeTables()[TxModeOf(mode)];
+    const double spacing = r.ToneSpacingFactor * r.SymbolRate / 2.0;
+    const auto [lowHz, highHz] = SignalBandHz(mode);
+    if (placement == 2) {
+        std::vector<double> hz{lowHz - 10, highHz + 10};
+        if (count == 3) hz.push_back(lowHz - 30);
+        return hz;
+    }
+    const std::vector<int> tones = count == 2 ? std::vector<int>{3, 12} : std::vector<int>{2, 7, 12};
+    const int last = r.SubBandCount * 16 - 1;
+    std::vector<double> hz;
+    for (int t : tones) {
+        const double tone = std::round(t * last / 15.0);
+        hz.push_back(lowHz + (tone + (placement == 1 ? 0.5 : 0.0)) * spacing);
+    }
+    return hz;
 }
 
 // Runs jobs on all threads.
@@ -348,14 +379,17 @@ struct ModeReadings {
     std::vector<std::vector<double>> readings;  // per level, per draw
     std::vector<double> plain;                  // per draw, at the carrier check's S/N
     std::vector<std::vector<double>> carried;   // per side and distance (below first), per draw
+    std::vector<std::vector<double>> several;   // two, then three carriers, per placement, per draw
 };
 
 void PrintReadings(const Options& o, const std::vector<ModeReadings>& all);
 void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all);
+void PrintSeveralCarrierShifts(const Options& o, const std::vector<ModeReadings>& all);
 
 // The S/N read-out against the true S/N over many noise draws, per mode: its median, lowest and highest
 // reading and their spread, which is what one message can tell the other station; then the shift of the
-// reading by a steady carrier some way outside the signal's band, each draw against itself without it.
+// reading by a steady carrier some way outside the signal's band, and by two and three carriers within
+// and beside it, each draw against itself without them.
 void ReportReadings(const Options& o) {
     const size_t levels = o.readingPoints.size();
     const size_t distances = o.carrierDistancesHz.size();
@@ -367,6 +401,7 @@ void ReportReadings(const Options& o) {
         r.readings.assign(levels, std::vector<double>(static_cast<size_t>(o.readingDraws), NAN));
         r.plain.assign(static_cast<size_t>(o.carrierDraws), NAN);
         r.carried.assign(2 * distances, std::vector<double>(static_cast<size_t>(o.carrierDraws), NAN));
+        r.several.assign(2 * kPlacements, std::vector<double>(static_cast<size_t>(o.carrierDraws), NAN));
         const uint64_t modeSeed =
             o.seed * 1000003ULL + static_cast<uint64_t>(mode) * 100003ULL + 700000001ULL;
         for (size_t l = 0; l < levels; ++l) {
@@ -389,6 +424,14 @@ void ReportReadings(const Options& o) {
                 const double hz = k < distances ? lowHz - distance : highHz + distance;
                 jobs.push_back([&, mode, d, seed, k, hz] {
                     r.carried[k][static_cast<size_t>(d)] =
+                        ReadSn(mode, o.afc, o.carrierSnr, seed, {{hz}, o.carrierBelowSignalDb});
+                });
+            }
+            for (size_t k = 0; k < 2 * kPlacements; ++k) {
+                const std::vector<double> hz =
+                    PlaceCarriers(mode, k < kPlacements ? 2 : 3, static_cast<int>(k % kPlacements));
+                jobs.push_back([&, mode, d, seed, k, hz] {
+                    r.several[k][static_cast<size_t>(d)] =
                         ReadSn(mode, o.afc, o.carrierSnr, seed, {hz, o.carrierBelowSignalDb});
                 });
             }
@@ -396,7 +439,10 @@ void ReportReadings(const Options& o) {
     }
     RunParallel(jobs, o.threads);
     if (o.readingDraws > 0) PrintReadings(o, all);
-    if (o.carrierDraws > 0) PrintCarrierShifts(o, all);
+    if (o.carrierDraws > 0) {
+        PrintCarrierShifts(o, all);
+        PrintSeveralCarrierShifts(o, all);
+    }
 }
 
 void PrintReadings(const Options& o, const std::vector<ModeReadings>& all) {
@@ -427,11 +473,25 @@ void PrintReadings(const Options& o, const std::vector<ModeReadings>& all) {
               << " dB from +10 dB up, " << worstSpread[0] << " dB below\n";
 }
 
+// The median of the shifts of one row's draws against the same draws without carriers; worst and lost
+// gather over the row.
+double MedianShift(const std::vector<double>& plain, const std::vector<double>& carried, double& worst,
+                   int& lost) {
+    std::vector<double> shifts;
+    for (size_t d = 0; d < plain.size(); ++d) {
+        if (std::isnan(carried[d])) ++lost;
+        if (std::isnan(plain[d]) || std::isnan(carried[d])) continue;
+        shifts.push_back(carried[d] - plain[d]);
+        worst = std::max(worst, std::fabs(carried[d] - plain[d]));
+    }
+    return Quantile(shifts, 0.5);
+}
+
 void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all) {
     const size_t distances = o.carrierDistancesHz.size();
-    std::cout << "\nS/N read-out shift by a steady carrier " << std::setprecision(0) << o.carrierBelowSignalDb
-              << " dB below a signal at " << std::showpos << o.carrierSnr << std::noshowpos
-              << " dB, outside its band (median over " << o.carrierDraws
+    std::cout << std::fixed << "\nS/N read-out shift by a steady carrier " << std::setprecision(0)
+              << o.carrierBelowSignalDb << " dB below a signal at " << std::showpos << o.carrierSnr
+              << std::noshowpos << " dB, outside its band (median over " << o.carrierDraws
               << " draws, each against itself without the carrier; worst = largest single shift;"
                  " lost = draws that did not end)\n"
               << "  mode  side  ";
@@ -446,21 +506,47 @@ void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all) 
             double worst = 0;
             int lost = 0;
             for (size_t k = 0; k < distances; ++k) {
-                std::vector<double> shifts;
-                for (int d = 0; d < o.carrierDraws; ++d) {
-                    const double plain = all[i].plain[static_cast<size_t>(d)];
-                    const double carried =
-                        all[i].carried[static_cast<size_t>(side) * distances + k][static_cast<size_t>(d)];
-                    if (std::isnan(carried)) ++lost;
-                    if (std::isnan(plain) || std::isnan(carried)) continue;
-                    shifts.push_back(carried - plain);
-                    worst = std::max(worst, std::fabs(carried - plain));
-                }
-                if (shifts.empty()) {
+                const double median = MedianShift(
+                    all[i].plain, all[i].carried[static_cast<size_t>(side) * distances + k], worst, lost);
+                if (std::isnan(median)) {
                     std::cout << std::setw(10) << "-";
                 } else {
-                    std::cout << std::showpos << std::setprecision(1) << std::setw(10)
-                              << Quantile(shifts, 0.5) << std::noshowpos;
+                    std::cout << std::showpos << std::setprecision(1) << std::setw(10) << median
+                              << std::noshowpos;
+                }
+            }
+            worstShift = std::max(worstShift, worst);
+            std::cout << std::setprecision(1) << std::setw(9) << worst << std::setw(7) << lost << '\n';
+        }
+    }
+    std::cout << "  largest shift: " << std::setprecision(1) << worstShift << " dB\n" << std::flush;
+}
+
+void PrintSeveralCarrierShifts(const Options& o, const std::vector<ModeReadings>& all) {
+    std::cout << std::fixed << "\nS/N read-out shift by two and three steady carriers, each "
+              << std::setprecision(0) << o.carrierBelowSignalDb << " dB below a signal at " << std::showpos
+              << o.carrierSnr << std::noshowpos << " dB (median over " << o.carrierDraws
+              << " draws; on tones: spread over the band's tone positions; between: half a tone above"
+                 " those; beside: 10 Hz below and above the band, a third 30 Hz below)\n"
+              << "  mode  carriers";
+    for (const char* name : kPlacementNames)
+        std::cout << std::setw(10) << name;
+    std::cout << "    worst   lost\n";
+    double worstShift = 0;
+    for (size_t i = 0; i < o.modes.size(); ++i) {
+        for (int row = 0; row < 2; ++row) {
+            std::cout << "  M" << std::left << std::setw(4) << o.modes[i] << std::setw(10)
+                      << (row == 0 ? "two" : "three") << std::right;
+            double worst = 0;
+            int lost = 0;
+            for (int k = 0; k < kPlacements; ++k) {
+                const double median = MedianShift(
+                    all[i].plain, all[i].several[static_cast<size_t>(row * kPlacements + k)], worst, lost);
+                if (std::isnan(median)) {
+                    std::cout << std::setw(10) << "-";
+                } else {
+                    std::cout << std::showpos << std::setprecision(1) << std::setw(10) << median
+                              << std::noshowpos;
                 }
             }
             worstShift = std::max(worstShift, worst);
@@ -622,8 +708,8 @@ void Usage() {
                  "                 [--seed S] [--sn-draws N] [--carrier-draws N] [--sn-only]\n"
                  "  --above, --below: the S/N sweep's ends in dB relative to the mode's threshold\n"
                  "  --sn-draws, --carrier-draws: noise draws for the S/N read-out's spread and for its\n"
-                 "         shift by a carrier beside the signal (0 leaves that part out); --sn-only runs\n"
-                 "         just these\n"
+                 "         shift by carriers within and beside the signal (0 leaves that part out);\n"
+                 "         --sn-only runs just these\n"
                  "  --afc: the receive option's AFC range (narrow unless told); in EME the mode is the\n"
                  "         choice, 7 narrow and 8 wide\n"
                  "       muv_bench --decode FILE.wav --mode N [--afc narrow|wide]\n";

@@ -332,13 +332,18 @@ uint8_t Receiver::SymbolToBits(uint8_t phase, uint8_t viterbiSymbol, uint8_t fra
     return 0;
 }
 
-// The noise is measured at the signal's own tones, in every symbol at those that lie far enough from its
-// strongest tone, and averaged over the frame tone by tone; the frame's noise is the median of those
-// averages. A steady carrier beside the signal or within its band thus raises a few tones' averages and
-// leaves the median alone, while noise, the same at every tone, sets all of them. Each average holds
-// many symbols, so the median is as steady as a mean; the message's S/N is then its mean tone magnitude
-// over that noise, a ratio of averages, where a mean of per-symbol ratios let a symbol whose noise
-// happened to be near zero pull the whole message up.
+// The noise is measured at positions on the signal's tone grid, in every symbol at those that lie far
+// enough from its strongest tone, and averaged over the frame position by position; the frame's noise is
+// the median of those averages. A steady carrier beside the signal or within its band thus raises a few
+// positions' averages and leaves the median alone, while noise, the same at every position, sets all of
+// them. But the window spreads a carrier over some 15 bins (one 10 dB below a signal at +30 dB is still
+// at the noise's level 7 bins away), which on a grid of 2 bins is 7 or 8 positions: two carriers took
+// half of the 16 tones of a one-sub-band signal, three nearly all. So the positions are the signal's tones
+// and, where those are fewer than kMinNoisePositions, as many more on the same grid beside the band, half
+// below and half above; three carriers, in the band or beside it, never reach half of them. Each average
+// holds many symbols, so the median is as steady as a mean; the message's S/N is then its mean tone
+// magnitude over that noise, a ratio of averages, where a mean of per-symbol ratios let a symbol whose
+// noise happened to be near zero pull the whole message up.
 //
 // The magnitudes come from the complex spectrum of the newest column, which the stage has just formed,
 // under a sin^4 window. The columns are an eighth of a symbol apart, so unless the signal started on that
@@ -368,9 +373,11 @@ float Receiver::SymbolSnRatio(int16_t base, int16_t strongestBin, float stronges
     // FrameBaseBin since base was taken, and the spectrum is where base was.
     const int subBandWidth = 16 * sp;
     const int first = base - subBandWidth * ((base - FrameBaseBin + subBandWidth / 2) / subBandWidth);
-    const int tones = std::min(16 * static_cast<int>(m.SubBandCount), kMaxSignalTones);
-    for (int t = 0; t < tones; ++t) {
-        const int bin = first + t * sp;
+    const int tones = 16 * static_cast<int>(m.SubBandCount);
+    const int beside = std::max(0, (kMinNoisePositions - tones) / 2);
+    const int positions = std::min(tones + 2 * beside, kMaxNoisePositions);
+    for (int t = 0; t < positions; ++t) {
+        const int bin = first + (t - beside) * sp;
         if (std::abs(bin - strongestBin) < kNoiseGuardBins || bin - 4 < 0 || bin + 4 >= n) continue;
         const ComplexSample* x = toneWork_.data() + bin;
         const ComplexSample windowed =
@@ -385,9 +392,9 @@ float Receiver::SymbolSnRatio(int16_t base, int16_t strongestBin, float stronges
 }
 
 float Receiver::MessageNoise() const {
-    std::array<double, kMaxSignalTones> means;
+    std::array<double, kMaxNoisePositions> means;
     int count = 0;
-    for (int t = 0; t < kMaxSignalTones; ++t) {
+    for (int t = 0; t < kMaxNoisePositions; ++t) {
         if (toneNoiseCount_[static_cast<size_t>(t)] > 0)
             means[static_cast<size_t>(count++)] =
                 toneNoiseSum_[static_cast<size_t>(t)] / toneNoiseCount_[static_cast<size_t>(t)];

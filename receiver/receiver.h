@@ -137,9 +137,9 @@ public:
     // operation 1 measures (the de-interleaved column out), operation 2 checks (returns SymbolErrorCount).
     uint8_t SymbolToBits(uint8_t phase, uint8_t viterbiSymbol, uint8_t frameSymbolCount, int16_t baseBin,
                          int16_t& column, uint8_t operation);
-    // Measures the noise at the signal's idle tones in the newest column and adds the symbol to the
-    // message's S/N; returns the symbol's S/N ratio: its strongest tone's magnitude over sixteen times
-    // the message's noise (base: bin of tone 0 of the symbol's sub-band).
+    // Measures the noise at the signal's idle tones and on their grid beside the band in the newest
+    // column and adds the symbol to the message's S/N; returns the symbol's S/N ratio: its strongest tone's
+    // magnitude over sixteen times the message's noise (base: bin of tone 0 of the symbol's sub-band).
     float SymbolSnRatio(int16_t base, int16_t strongestBin, float strongestMagnitude);
     // The message's S/N ratio so far: its mean strongest-tone magnitude over sixteen times its noise.
     float MessageSnRatio() const;
@@ -251,11 +251,13 @@ private:
     bool beaconOn_ = false;                // imgONBeacon shown
     bool feedWaterfall_ = false;           // imgONWaterFall shown and not EME
     bool wideMarkers_ = false;             // imgAFC200 shown
-    // The frame's S/N: per tone of the signal (16 per sub-band), the noise power summed over the symbols
-    // in which it was idle and their count; the strongest tones' magnitudes summed and their count.
-    static constexpr int kMaxSignalTones = 256;
-    std::array<double, kMaxSignalTones> toneNoiseSum_{};
-    std::array<int32_t, kMaxSignalTones> toneNoiseCount_{};
+    // The frame's S/N: per noise position (the signal's tones, 16 per sub-band, and where they are fewer
+    // than kMinNoisePositions as many more on the same grid beside them), the noise power summed over the
+    // symbols in which it was idle and their count; the strongest tones' magnitudes summed and their count.
+    static constexpr int kMaxNoisePositions = 256;
+    static constexpr int kMinNoisePositions = 64;
+    std::array<double, kMaxNoisePositions> toneNoiseSum_{};
+    std::array<int32_t, kMaxNoisePositions> toneNoiseCount_{};
     double snSignalSum_ = 0;
     int32_t snSignalCount_ = 0;
 

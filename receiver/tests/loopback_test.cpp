@@ -126,30 +126,30 @@ TEST(LoopbackStream, NoiseAloneGivesNoLockAndNoText) {
     }
 }
 
-// A steady carrier added to the received audio at an audio frequency, so many dB below the signal.
-struct Carrier {
-    double hz = NAN;  // NAN: none
+// Steady carriers added to the received audio at audio frequencies, each so many dB below the signal.
+struct Carriers {
+    std::vector<double> hz;  // empty: none
     double belowSignalDb = 10;
 };
 
-// The S/N read-out of one transmission in white noise, received with the settings given, the signal
-// starting leadSamples into the noise, with a steady carrier beside it when one is given.
+// The S/N read-out of one transmission in white noise, received with the settings given (mode 8 receives
+// mode 7's signal), the signal starting leadSamples into the noise, with steady carriers when given.
 float SnReadout(int mode, OfflineReceiverSettings settings, const std::string& text, double snrDb,
-                double offsetHz, int leadSamples, uint64_t seed, const Carrier& carrier = {}) {
+                double offsetHz, int leadSamples, uint64_t seed, const Carriers& carriers = {}) {
     std::mt19937_64 rng(seed);
     ChannelSpec channel;
     channel.snrDb2500 = snrDb;
     channel.frequencyOffsetHz = offsetHz;
     channel.leadSamples = leadSamples;
-    std::vector<int16_t> audio = MakeChannel(TransmitToSamples(mode, text), channel, rng);
-    if (!std::isnan(carrier.hz)) {
-        // The channel's signal power: its noise power in 2500 Hz times the S/N.
-        const double signalPower =
-            channel.noiseRms * channel.noiseRms * 2500 / 24000 * std::pow(10, snrDb / 10);
-        const double amplitude = std::sqrt(2 * signalPower * std::pow(10, -carrier.belowSignalDb / 10));
+    std::vector<int16_t> audio = MakeChannel(TransmitToSamples(mode == 8 ? 7 : mode, text), channel, rng);
+    // The channel's signal power: its noise power in 2500 Hz times the S/N.
+    const double signalPower = channel.noiseRms * channel.noiseRms * 2500 / 24000 * std::pow(10, snrDb / 10);
+    const double amplitude = std::sqrt(2 * signalPower * std::pow(10, -carriers.belowSignalDb / 10));
+    for (size_t k = 0; k < carriers.hz.size(); ++k) {
+        const double phase = 2.1 * static_cast<double>(k);
         for (size_t n = 0; n < audio.size(); ++n) {
-            const double v =
-                audio[n] + amplitude * std::cos(2 * M_PI * carrier.hz * static_cast<double>(n) / 48000);
+            const double v = audio[n] + amplitude * std::cos(phase + 2 * M_PI * carriers.hz[k] *
+                                                                         static_cast<double>(n) / 48000);
             audio[n] = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
         }
     }
@@ -227,10 +227,53 @@ TEST(LoopbackSn, ReadoutHoldsOverNoiseDrawsAndBesideACarrier) {
     ASSERT_FALSE(std::isnan(clear));
     for (double hz :
          {low - 10, low - 30, low - 53.6, low - 80, high + 10, high + 30, high + 53.6, high + 80}) {
-        const float beside = SnReadout(9, SettingsForMode(9), "CQ DE EA1ABC K", 10, 0, 24000, 71, {hz, 10});
+        const float beside = SnReadout(9, SettingsForMode(9), "CQ DE EA1ABC K", 10, 0, 24000, 71, {{hz}, 10});
         EXPECT_NEAR(beside, clear, 3) << "carrier at " << hz << " Hz";
     }
 }
+
+// A few steady carriers within the signal's band or beside it leave the text intact, and must leave the
+// read-out where it was, in every mode: two on the signal's tones and three between them, placed over the
+// band as tones 3 and 12, and 2, 7 and 12, lie in one sub-band of sixteen, and three beside the band and
+// in it. The window spreads each carrier over several tones, so in the one-sub-band mode, whose tones are
+// fewest, three carriers five tones apart also walk from below the band through it to above it, on tones
+// and between them.
+class SnAmongCarriers : public ::testing::TestWithParam<int> {};
+
+TEST_P(SnAmongCarriers, UpToThreeWithinOrBesideTheBandLeaveTheReadout) {
+    const int mode = GetParam();
+    const ModeRecord& r = StandardModeTables()[mode == 8 ? 7 : mode];
+    const int last = 16 * r.SubBandCount - 1;
+    const double tone0 = ToneFrequencyHz(r, 1, 0);
+    const double spacing = ToneFrequencyHz(r, 1, 1) - tone0;
+    // Carrier positions in tones from tone 0 of the band.
+    const auto spread = [last](int tone) { return std::round(tone * last / 15.0); };
+    std::vector<std::vector<double>> placements = {
+        {spread(3), spread(12)},
+        {spread(2) + 0.5, spread(7) + 0.5, spread(12) + 0.5},
+        {-3, spread(7) + 0.5, last + 3.0},
+    };
+    if (r.SubBandCount == 1) {
+        for (double x = -13; x <= last + 2; x += 2.5)
+            placements.push_back({x, x + 5, x + 10});
+    }
+    const std::string text = r.CharsetKind == 2 ? "CQ DE EA1ABC K" : "cq de ea1abc k";
+    const float clear = SnReadout(mode, SettingsForMode(mode), text, 10, 0, 24000, 73);
+    ASSERT_FALSE(std::isnan(clear));
+    for (const std::vector<double>& tones : placements) {
+        Carriers carriers;
+        std::string where;
+        for (double t : tones) {
+            carriers.hz.push_back(tone0 + t * spacing);
+            where += " " + std::to_string(t);
+        }
+        const float carried = SnReadout(mode, SettingsForMode(mode), text, 10, 0, 24000, 73, carriers);
+        EXPECT_NEAR(carried, clear, 3) << "carriers at tones" << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SnAmongCarriers, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 10),
+                         [](const auto& info) { return "M" + std::to_string(info.param); });
 
 TEST(LoopbackStream, SnReadoutRisesWithTheInjectedSn) {
     float previous = -100;
