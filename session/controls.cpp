@@ -1,6 +1,7 @@
 #include "session/controls.h"
 
 #include <QContextMenuEvent>
+#include <QEnterEvent>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -344,6 +345,8 @@ constexpr int kDisplayTickMs = 100;
 WaterfallBox::WaterfallBox(QWidget* parent) : PictureBox(parent, RGB(255, 255, 255)) {
     // Every pixel is painted: what is on the screen can be moved down rather than painted again.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Moves over the picture come in without a button held, for the cursor read-out.
+    setMouseTracking(true);
     tick_.setTimerType(Qt::CoarseTimer);
     tick_.setInterval(kDisplayTickMs);
     QObject::connect(&tick_, &QTimer::timeout, this, [this] { DisplayTick(); });
@@ -371,6 +374,28 @@ void WaterfallBox::showEvent(QShowEvent* event) {
 void WaterfallBox::hideEvent(QHideEvent* event) {
     PictureBox::hideEvent(event);
     tick_.stop();
+    pointer_.reset();
+}
+
+void WaterfallBox::mouseMoveEvent(QMouseEvent* event) {
+    PictureBox::mouseMoveEvent(event);
+    // Held down on the picture and dragged off it, the moves go on coming here: the pointer is then
+    // outside.
+    const QPoint at = event->position().toPoint();
+    if (rect().contains(at))
+        pointer_ = at;
+    else
+        pointer_.reset();
+}
+
+void WaterfallBox::enterEvent(QEnterEvent* event) {
+    PictureBox::enterEvent(event);
+    pointer_ = event->position().toPoint();
+}
+
+void WaterfallBox::leaveEvent(QEvent* event) {
+    PictureBox::leaveEvent(event);
+    pointer_.reset();
 }
 
 void WaterfallBox::resizeEvent(QResizeEvent* event) {

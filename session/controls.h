@@ -179,12 +179,19 @@ public:
     void Refresh();
     // Rows scrolled into the image and not shown yet.
     int RowsWaiting() const { return waiting_; }
+    // Where the mouse pointer is over the picture, in its own pixels, as the picture's own mouse events
+    // last told it; nothing while the pointer is elsewhere or the picture is hidden. Asks the display
+    // server nothing.
+    std::optional<QPoint> Pointer() const { return pointer_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     // Whether the rows kept are the image's at the picture's size (at one device pixel per pixel).
@@ -211,6 +218,7 @@ private:
     int ImageRowShown(int y, int height) const;
 
     const WaterfallImage* image_ = nullptr;
+    std::optional<QPoint> pointer_;
     QImage shown_;  // the image's stored rows, stretched to the picture's width
     std::vector<uint64_t> shownVersions_;
     uint64_t shownGeneration_ = 0;

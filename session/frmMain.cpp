@@ -245,8 +245,9 @@ void frmMain::ShowClockDigits(int hour, int minute) {
 }
 
 void frmMain::tmrPosicionCursor_Timer() {
-    // The cursor in the picture's own pixels; the read-out covers only the part inside the window.
-    const QPoint cursor = pctWaterfall->mapFromGlobal(QCursor::pos());
+    // The cursor in the picture's own pixels, as the picture's mouse events left it (a pointer elsewhere
+    // is outside); the read-out covers only the part inside the window.
+    const QPoint cursor = pctWaterfall->Pointer().value_or(QPoint(-1, -1));
     const ModeRecord& mode = receiveMode_ ? receiveMode_() : StandardModeTables()[1];
     const std::string readout =
         CursorReadout(cursor.x(), cursor.y(), pctWaterfall->width() - 1, pctWaterfall->height() - 1,

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTest>
 #include <QWindow>
 #include <cerrno>
 #include <cstring>
@@ -516,6 +517,31 @@ TEST_F(ProgramTest, TheWaterfallShowsTheRowsThatCameTogetherOneAtATime) {
         EXPECT_EQ(seen[i], seen[i - 1] - 1) << "rows shown together after " << i;
     EXPECT_GE(took, 60 * (seen.front() - 1)) << "shown " << seen.front() << " rows in " << took << " ms";
     EXPECT_TRUE(p.boxes.shown.empty());
+}
+
+// The read-out follows the pointer by the waterfall's own mouse events: a pointer that moves off the
+// picture leaves it empty at the next tick.
+TEST_F(ProgramTest, TheCursorReadOutFollowsThePointerOverTheWaterfall) {
+    Program p(Noise(60));
+    frmMain& f = *p.form;
+    ASSERT_TRUE(Main(f));
+    f.imgOFFWaterFall_Click();
+    ASSERT_TRUE(RunUntil([&] { return f.windowHandle()->isExposed(); }, 5));
+    const auto readout = [&] {
+        f.tmrPosicionCursor_Timer();
+        return f.Text(Control::txtPosicionCursor);
+    };
+    const int lastX = f.pctWaterfall->width() - 1;
+
+    // The receive mode at the start is centred on 1750 Hz.
+    QTest::mouseMove(f.pctWaterfall, QPoint(0, 10));
+    EXPECT_EQ(readout(), "Freq: 0 Hz @ Shift: -1750 Hz");
+    QTest::mouseMove(f.pctWaterfall, QPoint(lastX, 10));
+    EXPECT_EQ(readout(), "Freq: 3000 Hz @ Shift: 1250 Hz");
+    QTest::mouseMove(f.rtfVentanaRX, QPoint(20, 20));
+    EXPECT_EQ(readout(), "");
+    QTest::mouseMove(f.pctWaterfall, QPoint(lastX / 2, 10));
+    EXPECT_EQ(readout(), "Freq: 1500 Hz @ Shift: -250 Hz");
 }
 
 TEST_F(ProgramTest, ShutDownSavesTheSessionThenClosesDevices) {
