@@ -263,9 +263,11 @@ SoundServer::~SoundServer() {
     }
 }
 
-std::shared_ptr<SoundServer> SoundServer::Connect() {
+std::shared_ptr<SoundServer> SoundServer::Connect(Reach* reach) {
     std::shared_ptr<SoundServer> server(new SoundServer);
-    if (!server->Start()) return nullptr;
+    const Reach reached = server->Start();
+    if (reach) *reach = reached;
+    if (reached != Reach::Answered) return nullptr;
     return server;
 }
 
@@ -281,19 +283,19 @@ bool SoundServer::WaitFor(Done done) {
     return met;
 }
 
-bool SoundServer::Start() {
+SoundServer::Reach SoundServer::Start() {
     loop_ = pa_threaded_mainloop_new();
-    if (!loop_) return false;
+    if (!loop_) return Reach::Absent;
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "MUV");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "muv");
     context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "MUV", properties);
     pa_proplist_free(properties);
-    if (!context_) return false;
+    if (!context_) return Reach::Absent;
     pa_context_set_state_callback(context_, &ServerCallbacks::ContextChanged, this);
     pa_context_set_subscribe_callback(context_, &ServerCallbacks::Changed, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-    if (pa_threaded_mainloop_start(loop_) < 0) return false;
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return Reach::Absent;
+    if (pa_threaded_mainloop_start(loop_) < 0) return Reach::Absent;
     running_ = true;
 
     Lock lock(*this);
@@ -301,7 +303,9 @@ bool SoundServer::Start() {
         const pa_context_state_t s = pa_context_get_state(context_);
         return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
     });
-    if (!settled || pa_context_get_state(context_) != PA_CONTEXT_READY) return false;
+    // Still waiting when the time was up: something took the connection and has not answered.
+    if (!settled) return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ? Reach::Silent : Reach::Absent;
+    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return Reach::Absent;
     // Changes are reported from here on; the first picture is asked for after, so that none is missed.
     const auto mask = static_cast<pa_subscription_mask_t>(
         PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
@@ -323,12 +327,24 @@ bool SoundServer::Start() {
             complete = false;
         }
     }
-    return complete;
+    if (complete) return Reach::Answered;
+    return !answered && pa_context_get_state(context_) == PA_CONTEXT_READY ? Reach::Silent : Reach::Absent;
 }
 
 bool SoundServer::Connected() const {
     Lock lock(*this);
     return pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+bool SoundServer::Answers() {
+    Lock lock(*this);
+    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return false;
+    pa_operation* op = pa_context_get_server_info(context_, &ServerCallbacks::ServerReported, this);
+    if (!op) return false;
+    const bool answered = WaitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+    if (!answered) pa_operation_cancel(op);
+    pa_operation_unref(op);
+    return answered && pa_context_get_state(context_) == PA_CONTEXT_READY;
 }
 
 std::vector<ServerDevice> SoundServer::Sinks() const {
@@ -483,7 +499,7 @@ bool ServerStream::Connect(Direction direction, const std::string& device, const
         });
     if (state != PA_STREAM_READY) {
         const int why = pa_context_errno(server.context_);
-        error_ = device_ + ": " + (answered && why ? pa_strerror(why) : "the sound server did not answer");
+        error_ = device_ + ": " + (answered && why ? pa_strerror(why) : "the sound server does not answer");
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_write_callback(stream, nullptr, nullptr);

@@ -23,13 +23,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,7 +49,9 @@
 #include "test_support/pseudo_terminal.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
+#include "test_support/scratch_folder.h"
 #include "test_support/shown_boxes.h"
+#include "test_support/silent_socket.h"
 #include "transmitter/offline_transmitter.h"
 
 namespace muv {
@@ -193,6 +198,7 @@ protected:
     }
 
     void TearDown() override {
+        if (stopped_) ::kill(static_cast<pid_t>(server_.processId()), SIGCONT);
         station_.reset();  // closes the streams before their server goes
         if (server_.state() != QProcess::NotRunning) {
             server_.terminate();
@@ -299,9 +305,16 @@ protected:
 
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
+    // The server hangs (stopped: it keeps its connections and answers nothing), or goes on.
+    void Hang(bool hung) {
+        stopped_ = hung;
+        ::kill(static_cast<pid_t>(server_.processId()), hung ? SIGSTOP : SIGCONT);
+    }
+
     fs::path folder_;
     ScopedEnvironment env_;
     QProcess server_;
+    bool stopped_ = false;
     test::RecordingBoxes boxes_;
     std::unique_ptr<Station> station_;
 };
@@ -411,6 +424,116 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nTransceiver: no such device");
     EXPECT_EQ(boxes_.shown[0].title, "SoundCard Error");
+}
+
+// Ends the test's process with a word when the test has not ended in time: a wait without end fails the
+// test instead of holding the run.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds) {
+        thread_ = std::thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!ended_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+                std::fprintf(stderr, "Still waiting after %d s: the program waits on the sound server\n",
+                             seconds);
+                std::_Exit(1);
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// The server slow for a moment, then hung while the program runs. Slow, it still answers within the
+// program's deadline: the lists read again show its devices. Hung, neither reading the lists again nor
+// reopening the input waits on it for good: the lists come, without ALSA's devices that would wait on
+// it, and OK there tells that the sound server does not answer.
+TEST_F(SoundServerTest, AServerSlowOrHungWhileTheProgramRunsHoldsNothingForGood) {
+    frmMain& f = StartProgram();
+    frmSoundCard& card = f.Modules().SoundCard();
+    const Watchdog watchdog(120);
+
+    Hang(true);
+    std::thread goOn([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        Hang(false);
+    });
+    f.mnuTarjetaSonido_Click();
+    goOn.join();
+    EXPECT_GE(card.cboTarjetaSonidoSalida->findText(QStringLiteral("Transceiver")), 0);
+    card.reject();
+
+    Hang(true);
+    f.mnuTarjetaSonido_Click();
+    ASSERT_GT(card.cboTarjetaSonidoEntrada->count(), 0);
+    EXPECT_EQ(card.cboTarjetaSonidoEntrada->itemText(0), QStringLiteral("default"));
+    for (QComboBox* list : {card.cboTarjetaSonidoEntrada, card.cboTarjetaSonidoSalida})
+        for (int i = 1; i < list->count(); ++i)
+            EXPECT_TRUE(list->itemText(i) != "default" && list->itemText(i) != "pulse")
+                << list->itemText(i).toStdString();
+    const test::WhenModal window(card, [&] { test::PressKey(card, Qt::Key_Escape); });
+    card.cmdOK_Click();
+    ASSERT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 30));
+    EXPECT_EQ(boxes_.shown[0].text,
+              "Audio Device Input not available\ndefault: the sound server does not answer");
+    EXPECT_TRUE(RunUntil([&] { return f.ProgramEnded(); }, 30));
+}
+
+// The program itself, with a sound server that takes the connection and never answers: it does not
+// freeze at its start but tells that the sound server does not answer, and ends.
+TEST(SilentSoundServer, TheProgramTellsItAtItsStartAndEnds) {
+    const test::ScratchFolder folder("muv_silent_server");
+    const fs::path run = folder.Folder() / "run", home = folder.Folder() / "home";
+    fs::create_directories(run);
+    fs::create_directories(home);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    // ALSA's default device is the sound server, as on a desktop.
+    std::ofstream(home / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+    const test::SilentSocket silent((run / "native").string());
+    ASSERT_TRUE(silent.Listening());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"MUV_SOUND_INPUT", "MUV_SOUND_OUTPUT", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    const auto set = [&](const char* name, const fs::path& value) {
+        environment.insert(QString::fromLatin1(name), QString::fromStdString(value.string()));
+    };
+    set("HOME", home);
+    set("XDG_CONFIG_HOME", folder.Folder() / "config");
+    set("XDG_DATA_HOME", folder.Folder() / "data");
+    set("XDG_RUNTIME_DIR", run);
+    environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(silent.Address()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QString::fromUtf8(MUV_PROGRAM),
+                  {QStringLiteral("--screenshot"), QString::fromStdString(folder.Path("window.png")),
+                   QStringLiteral("--after"), QStringLiteral("2")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool ended = program.waitForFinished(60000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    const std::string said = program.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << "still waiting on the sound server after 60 s";
+    EXPECT_GT(silent.Taken(), 0u);
+    EXPECT_NE(said.find("Audio Device Input not available\ndefault: the sound server does not answer"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(program.exitCode(), 1);
 }
 
 // The sink plugged in again, by the same name and description.
