@@ -25,9 +25,12 @@ constexpr pa_usec_t kAnswerMicroseconds = 5 * PA_USEC_PER_SEC;
 // three times a second for it, and a busy moment costs no samples. What the program has not yet taken
 // waits in the ring (seconds of it).
 constexpr uint32_t kCaptureFragmentFrames = kSampleRate * 3 / 10;
-// Playback: the server keeps about 100 ms ahead of its sink and asks for more every 20 ms or so, so
-// that the first tones follow the key promptly and a busy moment does not starve the sink.
-constexpr uint32_t kPlaybackTargetFrames = kSampleRate / 10;
+// Playback: the server holds a second ahead of what its sink plays and asks for more every 20 ms or so.
+// A server or a program that is not run for a moment on a busy machine (a few hundred milliseconds) then
+// costs the air nothing: with much less, the server plays silence in the middle of the transmission and
+// drops what was late, which breaks the message. The first tones are not delayed by it (the output opens
+// on the ring's silence), and the key waits for what the server holds.
+constexpr uint32_t kPlaybackTargetFrames = kSampleRate;
 constexpr uint32_t kPlaybackRequestFrames = kSampleRate / 50;
 
 using Clock = PlaybackRing::Clock;
@@ -222,25 +225,32 @@ struct ServerCallbacks {
 
     // Playback: the server has room for `bytes` more; it gets the queued samples, then silence. The
     // latency it gives is the time until the first sample written now is played.
+    // All that the server asks for, in as many of the library's blocks as that takes: what is asked for
+    // and not written is never asked for again, and the server would hold that much less for good.
     static void Wanted(pa_stream* stream, size_t bytes, void* self) {
         auto* output = static_cast<ServerSoundOutput*>(self);
-        void* data = nullptr;
-        size_t size = bytes;
-        if (pa_stream_begin_write(stream, &data, &size) < 0 || !data) return;
-        const int frames = static_cast<int>(size / kBytesPerFrame);
-        if (frames == 0) {
-            pa_stream_cancel_write(stream);
-            return;
+        while (bytes >= kBytesPerFrame) {
+            void* data = nullptr;
+            size_t size = bytes;
+            if (pa_stream_begin_write(stream, &data, &size) < 0 || !data) return;
+            const int frames = static_cast<int>(std::min(size, bytes) / kBytesPerFrame);
+            if (frames == 0) {
+                pa_stream_cancel_write(stream);
+                return;
+            }
+            // The latency counts what was written before, so that it is the delay of these frames.
+            pa_usec_t latency = 0;
+            int negative = 0;
+            Clock::duration delay =
+                std::chrono::microseconds(output->bufferedMicroseconds_.load(std::memory_order_relaxed));
+            if (pa_stream_get_latency(stream, &latency, &negative) == 0)
+                delay =
+                    negative ? Clock::duration::zero() : Clock::duration(std::chrono::microseconds(latency));
+            output->ring_.Pull(static_cast<int16_t*>(data), frames, 1, delay, Clock::now());
+            const size_t written = static_cast<size_t>(frames) * kBytesPerFrame;
+            if (pa_stream_write(stream, data, written, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+            bytes -= written;
         }
-        pa_usec_t latency = 0;
-        int negative = 0;
-        Clock::duration delay =
-            std::chrono::microseconds(output->bufferedMicroseconds_.load(std::memory_order_relaxed));
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-            delay = negative ? Clock::duration::zero() : Clock::duration(std::chrono::microseconds(latency));
-        output->ring_.Pull(static_cast<int16_t*>(data), frames, 1, delay, Clock::now());
-        pa_stream_write(stream, data, static_cast<size_t>(frames) * kBytesPerFrame, nullptr, 0,
-                        PA_SEEK_RELATIVE);
     }
 };
 

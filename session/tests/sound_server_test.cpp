@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -314,7 +315,7 @@ protected:
     fs::path folder_;
     ScopedEnvironment env_;
     QProcess server_;
-    bool stopped_ = false;
+    std::atomic<bool> stopped_{false};
     test::RecordingBoxes boxes_;
     std::unique_ptr<Station> station_;
 };
@@ -371,7 +372,8 @@ TEST_F(SoundServerTest, TheLevelMeterReadsASteadySignalAtEveryReading) {
 
 // The output list shows the server's sinks by their descriptions. What the program sends goes to the
 // sink chosen there, not to the server's default sink, and the choice is stored by the sink's own name:
-// at the next start, with the sink gone, the program says so.
+// at the next start, with the sink gone, the program says so. The server is not run for a moment twice
+// in the middle of the transmission, as on a busy machine: the message is heard whole all the same.
 TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     ASSERT_EQ(Pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")}), 0);
     frmMain& f = StartProgram();
@@ -385,8 +387,20 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
 
     Type(kText);
     f.cmdTX_RX_Click();
+    // Stopped and continued from a thread of the test's own: the program runs on meanwhile.
+    std::atomic<bool> calm{false};
+    std::jthread busy([this, &calm] {
+        for (int moment = 0; moment < 2; ++moment) {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            Hang(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            Hang(false);
+        }
+        calm = true;
+    });
     ASSERT_TRUE(RunUntil(
         [&] { return f.Modules().transmitter.TxSentPosition == static_cast<int>(kText.size()); }, 30));
+    ASSERT_TRUE(RunUntil([&] { return calm.load(); }, 30));
     EXPECT_EQ(f.Modules().transmitter.TxModeIndex, kMode);
     f.cmdTX_RX_Click();
     ASSERT_TRUE(RunUntil([&] { return Receiving(); }, 30));
@@ -466,7 +480,7 @@ TEST_F(SoundServerTest, AServerSlowOrHungWhileTheProgramRunsHoldsNothingForGood)
     const Watchdog watchdog(120);
 
     Hang(true);
-    std::thread goOn([this] {
+    std::jthread goOn([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         Hang(false);
     });
