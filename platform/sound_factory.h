@@ -7,7 +7,9 @@
 // "pipewire", which are the server's default device again. The capture list leaves out the monitors of sound
 // cards' own sinks (what the speakers play is no receiver's audio) but keeps those of virtual sinks, which
 // carry what a program (an SDR receiver, say) plays into them. Without a sound server they are
-// PortAudio's devices as PortAudio lists them. A device is stored by the server's own name for it,
+// PortAudio's devices as PortAudio lists them. A server that takes the connection and does not answer
+// (hung) leaves its "default" alone on the lists, which does not open while it does not answer, and
+// ALSA's devices that lead to it off them. A device is stored by the server's own name for it,
 // "default" as "default", an ALSA device by its name.
 //
 // WAV files stand in for the devices when the environment says so: MUV_SOUND_INPUT names a 48 kHz WAV

@@ -4,7 +4,8 @@
 // it moves samples through the same lock-free rings as the PortAudio devices and keeps the picture of
 // the server's devices current as the server reports changes, and it touches nothing of the program's.
 // Everything else happens on the program's thread, under the library's lock, and never waits on the
-// server except while a device opens.
+// server except while it connects, a device opens or it is asked whether it still answers, each for
+// five seconds at most.
 #pragma once
 
 #include <atomic>

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/alsa_server_devices.h"
 #include "platform/portaudio_sound.h"
 #include "platform/sound_factory.h"
 #include "platform/wav_file.h"
@@ -323,6 +324,8 @@ TEST_F(SoundFactory, ASoundServerThatNeverAnswersHoldsNothingForGood) {
         std::_Exit(1);
     }
     looking.join();
+    // What this process knows of the server goes with it.
+    SetSoundServerSilent(false);
     unsetenv("PULSE_SERVER");
     savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
 
