@@ -471,38 +471,48 @@ private:
 };
 
 // The server slow for a moment, then hung while the program runs. Slow, it still answers within the
-// program's deadline: the lists read again show its devices. Hung, neither reading the lists again nor
-// reopening the input waits on it for good: the lists come, without ALSA's devices that would wait on
-// it, and OK there tells that the sound server does not answer.
+// program's deadline: the lists read again show its devices, and one is chosen. Hung, the input that a
+// band change reopens does not wait on it for good: the program tells that the sound server does not
+// answer, and the lists of the sound-card window that opens then come without ALSA's devices that would
+// wait on it. Started again while the server is hung, the program tells the same of the device chosen.
 TEST_F(SoundServerTest, AServerSlowOrHungWhileTheProgramRunsHoldsNothingForGood) {
     frmMain& f = StartProgram();
     frmSoundCard& card = f.Modules().SoundCard();
-    const Watchdog watchdog(120);
+    const Watchdog watchdog(180);
 
     Hang(true);
     std::jthread goOn([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         Hang(false);
     });
-    f.mnuTarjetaSonido_Click();
+    ASSERT_TRUE(ChooseOutput(QStringLiteral("Transceiver")));
     goOn.join();
-    EXPECT_GE(card.cboTarjetaSonidoSalida->findText(QStringLiteral("Transceiver")), 0);
-    card.reject();
 
     Hang(true);
-    f.mnuTarjetaSonido_Click();
-    ASSERT_GT(card.cboTarjetaSonidoEntrada->count(), 0);
-    EXPECT_EQ(card.cboTarjetaSonidoEntrada->itemText(0), QStringLiteral("default"));
-    for (QComboBox* list : {card.cboTarjetaSonidoEntrada, card.cboTarjetaSonidoSalida})
-        for (int i = 1; i < list->count(); ++i)
-            EXPECT_TRUE(list->itemText(i) != "default" && list->itemText(i) != "pulse")
-                << list->itemText(i).toStdString();
-    const test::WhenModal window(card, [&] { test::PressKey(card, Qt::Key_Escape); });
-    card.cmdOK_Click();
+    const test::WhenModal window(card, [&] {
+        EXPECT_EQ(card.cboTarjetaSonidoEntrada->itemText(0), QStringLiteral("default"));
+        for (QComboBox* list : {card.cboTarjetaSonidoEntrada, card.cboTarjetaSonidoSalida})
+            for (int i = 1; i < list->count(); ++i)
+                EXPECT_TRUE(list->itemText(i) != "default" && list->itemText(i) != "pulse")
+                    << list->itemText(i).toStdString();
+        test::PressKey(card, Qt::Key_Escape);
+    });
+    f.mnuFrequenciesList_Click(24);  // EME: the input opens again
     ASSERT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 30));
     EXPECT_EQ(boxes_.shown[0].text,
               "Audio Device Input not available\ndefault: the sound server does not answer");
-    EXPECT_TRUE(RunUntil([&] { return f.ProgramEnded(); }, 30));
+    ASSERT_TRUE(RunUntil([&] { return f.ProgramEnded(); }, 30));
+    EXPECT_TRUE(window.Ran());
+
+    station_.reset();
+    station_ = std::make_unique<Station>(ProgramSoundDevices(), &boxes_);
+    QTimer::singleShot(0, [] {
+        if (QWidget* chooser = QApplication::activeModalWidget()) chooser->close();
+    });
+    EXPECT_FALSE(Main(station_->form));
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].text,
+              "Audio Device Output not available\nTransceiver: the sound server does not answer");
 }
 
 // The program itself, with a sound server that takes the connection and never answers: it does not
