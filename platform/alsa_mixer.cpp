@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include "platform/alsa_server_devices.h"
+
 namespace muv {
 
 int AlsaCardFromDeviceName(std::string_view name) {
@@ -120,6 +122,7 @@ namespace {
 
 // The simple mixer of an ALSA mixer device; null when it cannot be opened.
 std::unique_ptr<OpenMixer> OpenSimpleMixer(const std::string& device) {
+    KeepAlsaOffSilentServer();
     snd_mixer_t* handle = nullptr;
     if (snd_mixer_open(&handle, 0) < 0) return nullptr;
     if (snd_mixer_attach(handle, device.c_str()) < 0 ||

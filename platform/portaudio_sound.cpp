@@ -9,6 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/alsa_server_devices.h"
+
 namespace muv {
 
 namespace {
@@ -160,6 +162,7 @@ bool OpenDevice(bool capture, const DeviceChoice& choice, PaStreamCallback* call
         stream.error = "PortAudio could not be initialised";
         return false;
     }
+    KeepAlsaOffSilentServer();
     if (!OpenStream(capture, choice, callback, user, stream)) {
         stream.session.reset();
         return false;
@@ -354,6 +357,8 @@ std::shared_ptr<PortAudioSession> PortAudioSession::Acquire() {
         SilenceSoundLibraries();
         silenced = true;
     }
+    // PortAudio opens every device ALSA defines while it lists them.
+    KeepAlsaOffSilentServer();
     if (Pa_Initialize() != paNoError) return nullptr;
     std::shared_ptr<PortAudioSession> session(new PortAudioSession);
     current = session;

@@ -39,10 +39,13 @@ struct SoundDeviceName {
 // is an index of these devices).
 // A list that a WAV file stands in for (the environment names one) holds the file alone: it says
 // nothing of the devices there are, and a choice stored for them is neither missing nor replaced.
+// A list made while the sound server does not answer holds its default alone of its devices: the others
+// are missing because they cannot be known.
 struct SoundDeviceList {
     std::vector<SoundDeviceName> devices;
     std::vector<std::string> formerIndexes;
     bool fileStandsIn = false;
+    bool serverSilent = false;
 };
 
 class SoundOutputDevice {

@@ -10,6 +10,7 @@
 
 #include "platform/alarm_output_pa.h"
 #include "platform/alsa_mixer.h"
+#include "platform/alsa_server_devices.h"
 #include "platform/portaudio_sound.h"
 #include "platform/sound_server.h"
 #include "platform/wav_sound.h"
@@ -59,6 +60,7 @@ public:
         }
         bool opened = false;
         if (entry->kind == Kind::Alsa) {
+            system_->LookBeforeAlsa();
             open_ = &alsa_;
             opened = deviceIndex == -1 ? alsa_.Open(-1) : alsa_.OpenNamed(entry->stored);
         } else {
@@ -135,6 +137,7 @@ public:
         bool opened = false;
         std::string target;
         if (entry->kind == Kind::Alsa) {
+            system_->LookBeforeAlsa();
             open_ = &alsa_;
             opened = deviceIndex == -1 ? alsa_.Open(-1) : alsa_.OpenNamed(entry->stored);
             target = "alsa " + entry->stored;
@@ -268,11 +271,34 @@ SoundSystem::SoundSystem(std::string inputFile, std::string outputFile)
     : inputFile_(std::move(inputFile)), outputFile_(std::move(outputFile)) {}
 
 std::shared_ptr<SoundServer> SoundSystem::Server(bool lookAgain) {
-    if (server_ && server_->Connected()) return server_;
+    if (server_ && server_->Connected()) {
+        // A server that has hung keeps its connection: asked once more, it is found out within the
+        // deadline.
+        if (!lookAgain || server_->Answers()) return server_;
+        server_.reset();
+        Silent(true);
+        return nullptr;
+    }
     if (looked_ && !lookAgain) return nullptr;
+    if (silentSince_ && Clock::now() - *silentSince_ < kSilenceHolds) return nullptr;
     looked_ = true;
-    server_ = SoundServer::Connect();
+    SoundServer::Reach reach = SoundServer::Reach::Absent;
+    server_ = SoundServer::Connect(&reach);
+    Silent(reach == SoundServer::Reach::Silent);
     return server_;
+}
+
+void SoundSystem::Silent(bool silent) {
+    if (silent) {
+        silentSince_ = Clock::now();
+    } else {
+        silentSince_.reset();
+    }
+    SetSoundServerSilent(silent);
+}
+
+void SoundSystem::LookBeforeAlsa() {
+    Server(true);
 }
 
 SoundDeviceList SoundSystem::List(bool capture) {
@@ -283,17 +309,26 @@ SoundDeviceList SoundSystem::List(bool capture) {
         entries.push_back({Kind::File, file, file});
         list.fileStandsIn = true;
     } else {
+        // The server first: while it does not answer, ALSA's devices that lead to it are out of reach
+        // when PortAudio lists ALSA's devices. Its default stays on the list, as the device it is, which
+        // then does not open; its other devices are not known.
+        const std::shared_ptr<SoundServer> server = Server(true);
         const std::vector<std::string> alsa = capture ? CaptureDeviceNames() : PlaybackDeviceNames();
-        if (const std::shared_ptr<SoundServer> server = Server(true)) {
+        if (server || silentSince_) {
             entries.push_back({Kind::ServerDefault, kDefault, kDefault});
-            const std::vector<ServerDevice> sinks = server->Sinks();
-            for (const ServerDevice& d : capture ? server->Sources() : sinks) {
+            std::vector<ServerDevice> sinks, devices;
+            if (server) {
+                sinks = server->Sinks();
+                devices = capture ? server->Sources() : sinks;
+            }
+            for (const ServerDevice& d : devices) {
                 const bool cardsMonitor =
                     d.monitorOf && std::any_of(sinks.begin(), sinks.end(), [&](const ServerDevice& sink) {
                         return sink.index == *d.monitorOf && sink.hardware;
                     });
                 if (!cardsMonitor) entries.push_back({Kind::Server, d.description, d.name});
             }
+            list.serverSilent = !server;
             for (const std::string& name : alsa) {
                 if (!IsServersOwnAlsaDevice(name)) entries.push_back({Kind::Alsa, name, name});
                 list.formerIndexes.push_back(IsServersOwnAlsaDevice(name) ? kDefault : name);
@@ -431,6 +466,10 @@ std::unique_ptr<AlarmOutput> SoundSystem::CreateAlarmOutput(std::function<int()>
 }
 
 bool SoundCardPresent() {
+    // A server that does not answer would hold PortAudio's listing of ALSA's devices for good.
+    SoundServer::Reach reach = SoundServer::Reach::Absent;
+    SoundServer::Connect(&reach);
+    SetSoundServerSilent(reach == SoundServer::Reach::Silent);
     return !CaptureDeviceNames().empty();
 }
 

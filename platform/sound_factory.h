@@ -7,7 +7,9 @@
 // "pipewire", which are the server's default device again. The capture list leaves out the monitors of sound
 // cards' own sinks (what the speakers play is no receiver's audio) but keeps those of virtual sinks, which
 // carry what a program (an SDR receiver, say) plays into them. Without a sound server they are
-// PortAudio's devices as PortAudio lists them. A device is stored by the server's own name for it,
+// PortAudio's devices as PortAudio lists them. A server that takes the connection and does not answer
+// (hung) leaves its "default" alone on the lists, which does not open while it does not answer, and
+// ALSA's devices that lead to it off them. A device is stored by the server's own name for it,
 // "default" as "default", an ALSA device by its name.
 //
 // WAV files stand in for the devices when the environment says so: MUV_SOUND_INPUT names a 48 kHz WAV
@@ -21,6 +23,7 @@
 // and the alarm's choice of device go by the same list.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,22 +88,33 @@ public:
     std::string PlaybackDescription(int index);
     // A playback device for the alarm (a stream of its own, never counted as the transmitter's).
     std::unique_ptr<SoundOutputDevice> CreateAlarmDevice();
-    // The sound server, when one answers; looked for again when asked to and the last look found
-    // none or the connection has gone.
+    // The sound server, when one answers. Asked to look again, it looks for one when the last look
+    // found none or the connection has gone, and asks the one connected whether it still answers; a
+    // server found not to answer (hung) is not looked for again for kSilenceHolds, so that one start or
+    // one reading of the lists waits for it once, within the deadline.
     std::shared_ptr<SoundServer> Server(bool lookAgain);
+    // Looks for the server (as Server(true)) before ALSA's devices are reached, which keeps ALSA off
+    // a server that does not answer.
+    void LookBeforeAlsa();
     // Told by the outputs made for the transmitter: what one plays on from its opening (nothing: it
     // has closed).
     void SetPlaying(const void* output, std::optional<std::string> target);
 
 private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kSilenceHolds = std::chrono::seconds(10);
+
     SoundSystem(std::string inputFile, std::string outputFile);
     SoundDeviceList List(bool capture);
+    void Silent(bool silent);
     std::optional<Entry> EntryAt(bool capture, int index);
 
     std::string inputFile_;
     std::string outputFile_;
     std::shared_ptr<SoundServer> server_;
     bool looked_ = false;
+    // When the server was last found not to answer.
+    std::optional<Clock::time_point> silentSince_;
     std::optional<std::vector<Entry>> capture_;
     std::optional<std::vector<Entry>> playback_;
     std::map<const void*, std::string> playing_;

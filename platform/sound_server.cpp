@@ -25,9 +25,12 @@ constexpr pa_usec_t kAnswerMicroseconds = 5 * PA_USEC_PER_SEC;
 // three times a second for it, and a busy moment costs no samples. What the program has not yet taken
 // waits in the ring (seconds of it).
 constexpr uint32_t kCaptureFragmentFrames = kSampleRate * 3 / 10;
-// Playback: the server keeps about 100 ms ahead of its sink and asks for more every 20 ms or so, so
-// that the first tones follow the key promptly and a busy moment does not starve the sink.
-constexpr uint32_t kPlaybackTargetFrames = kSampleRate / 10;
+// Playback: the server holds a second ahead of what its sink plays and asks for more every 20 ms or so.
+// A server or a program that is not run for a moment on a busy machine (a few hundred milliseconds) then
+// costs the air nothing: with much less, the server plays silence in the middle of the transmission and
+// drops what was late, which breaks the message. The first tones are not delayed by it (the output opens
+// on the ring's silence), and the key waits for what the server holds.
+constexpr uint32_t kPlaybackTargetFrames = kSampleRate;
 constexpr uint32_t kPlaybackRequestFrames = kSampleRate / 50;
 
 using Clock = PlaybackRing::Clock;
@@ -222,25 +225,32 @@ struct ServerCallbacks {
 
     // Playback: the server has room for `bytes` more; it gets the queued samples, then silence. The
     // latency it gives is the time until the first sample written now is played.
+    // All that the server asks for, in as many of the library's blocks as that takes: what is asked for
+    // and not written is never asked for again, and the server would hold that much less for good.
     static void Wanted(pa_stream* stream, size_t bytes, void* self) {
         auto* output = static_cast<ServerSoundOutput*>(self);
-        void* data = nullptr;
-        size_t size = bytes;
-        if (pa_stream_begin_write(stream, &data, &size) < 0 || !data) return;
-        const int frames = static_cast<int>(size / kBytesPerFrame);
-        if (frames == 0) {
-            pa_stream_cancel_write(stream);
-            return;
+        while (bytes >= kBytesPerFrame) {
+            void* data = nullptr;
+            size_t size = bytes;
+            if (pa_stream_begin_write(stream, &data, &size) < 0 || !data) return;
+            const int frames = static_cast<int>(std::min(size, bytes) / kBytesPerFrame);
+            if (frames == 0) {
+                pa_stream_cancel_write(stream);
+                return;
+            }
+            // The latency counts what was written before, so that it is the delay of these frames.
+            pa_usec_t latency = 0;
+            int negative = 0;
+            Clock::duration delay =
+                std::chrono::microseconds(output->bufferedMicroseconds_.load(std::memory_order_relaxed));
+            if (pa_stream_get_latency(stream, &latency, &negative) == 0)
+                delay =
+                    negative ? Clock::duration::zero() : Clock::duration(std::chrono::microseconds(latency));
+            output->ring_.Pull(static_cast<int16_t*>(data), frames, 1, delay, Clock::now());
+            const size_t written = static_cast<size_t>(frames) * kBytesPerFrame;
+            if (pa_stream_write(stream, data, written, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+            bytes -= written;
         }
-        pa_usec_t latency = 0;
-        int negative = 0;
-        Clock::duration delay =
-            std::chrono::microseconds(output->bufferedMicroseconds_.load(std::memory_order_relaxed));
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-            delay = negative ? Clock::duration::zero() : Clock::duration(std::chrono::microseconds(latency));
-        output->ring_.Pull(static_cast<int16_t*>(data), frames, 1, delay, Clock::now());
-        pa_stream_write(stream, data, static_cast<size_t>(frames) * kBytesPerFrame, nullptr, 0,
-                        PA_SEEK_RELATIVE);
     }
 };
 
@@ -263,9 +273,11 @@ SoundServer::~SoundServer() {
     }
 }
 
-std::shared_ptr<SoundServer> SoundServer::Connect() {
+std::shared_ptr<SoundServer> SoundServer::Connect(Reach* reach) {
     std::shared_ptr<SoundServer> server(new SoundServer);
-    if (!server->Start()) return nullptr;
+    const Reach reached = server->Start();
+    if (reach) *reach = reached;
+    if (reached != Reach::Answered) return nullptr;
     return server;
 }
 
@@ -281,19 +293,19 @@ bool SoundServer::WaitFor(Done done) {
     return met;
 }
 
-bool SoundServer::Start() {
+SoundServer::Reach SoundServer::Start() {
     loop_ = pa_threaded_mainloop_new();
-    if (!loop_) return false;
+    if (!loop_) return Reach::Absent;
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "MUV");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "muv");
     context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "MUV", properties);
     pa_proplist_free(properties);
-    if (!context_) return false;
+    if (!context_) return Reach::Absent;
     pa_context_set_state_callback(context_, &ServerCallbacks::ContextChanged, this);
     pa_context_set_subscribe_callback(context_, &ServerCallbacks::Changed, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-    if (pa_threaded_mainloop_start(loop_) < 0) return false;
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return Reach::Absent;
+    if (pa_threaded_mainloop_start(loop_) < 0) return Reach::Absent;
     running_ = true;
 
     Lock lock(*this);
@@ -301,7 +313,9 @@ bool SoundServer::Start() {
         const pa_context_state_t s = pa_context_get_state(context_);
         return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
     });
-    if (!settled || pa_context_get_state(context_) != PA_CONTEXT_READY) return false;
+    // Still waiting when the time was up: something took the connection and has not answered.
+    if (!settled) return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) ? Reach::Silent : Reach::Absent;
+    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return Reach::Absent;
     // Changes are reported from here on; the first picture is asked for after, so that none is missed.
     const auto mask = static_cast<pa_subscription_mask_t>(
         PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
@@ -323,12 +337,24 @@ bool SoundServer::Start() {
             complete = false;
         }
     }
-    return complete;
+    if (complete) return Reach::Answered;
+    return !answered && pa_context_get_state(context_) == PA_CONTEXT_READY ? Reach::Silent : Reach::Absent;
 }
 
 bool SoundServer::Connected() const {
     Lock lock(*this);
     return pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+bool SoundServer::Answers() {
+    Lock lock(*this);
+    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return false;
+    pa_operation* op = pa_context_get_server_info(context_, &ServerCallbacks::ServerReported, this);
+    if (!op) return false;
+    const bool answered = WaitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+    if (!answered) pa_operation_cancel(op);
+    pa_operation_unref(op);
+    return answered && pa_context_get_state(context_) == PA_CONTEXT_READY;
 }
 
 std::vector<ServerDevice> SoundServer::Sinks() const {
@@ -485,7 +511,7 @@ bool ServerStream::Connect(Direction direction, const std::string& device, const
         const int why = pa_context_errno(server.context_);
         // A device the server no longer has (unplugged since it was listed) is told as one lost while
         // open is.
-        error_ = device_ + ": " + (!answered || !why           ? "the sound server did not answer"
+        error_ = device_ + ": " + (!answered || !why           ? "the sound server does not answer"
                                    : why == PA_ERR_NOENTITY ? "the device is gone"
                                                             : pa_strerror(why));
         pa_stream_set_state_callback(stream, nullptr, nullptr);

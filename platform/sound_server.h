@@ -4,7 +4,8 @@
 // it moves samples through the same lock-free rings as the PortAudio devices and keeps the picture of
 // the server's devices current as the server reports changes, and it touches nothing of the program's.
 // Everything else happens on the program's thread, under the library's lock, and never waits on the
-// server except while a device opens.
+// server except while it connects, a device opens or it is asked whether it still answers, each for
+// five seconds at most.
 #pragma once
 
 #include <atomic>
@@ -53,15 +54,21 @@ class SoundServer {
 public:
     static constexpr size_t kDescriptionCharacters = 64;
 
-    // The server the environment points at (PULSE_SERVER, or the user's own); null when none answers.
-    // No server is started for the purpose.
-    static std::shared_ptr<SoundServer> Connect();
+    // How a look for the server went: it answered; there is none (nothing takes the connection, or
+    // the server refuses it); or it takes the connection and does not answer in time (hung).
+    enum class Reach { Answered, Absent, Silent };
+    // The server the environment points at (PULSE_SERVER, or the user's own); null when none answers
+    // within the deadline, with why in reach. No server is started for the purpose.
+    static std::shared_ptr<SoundServer> Connect(Reach* reach = nullptr);
     ~SoundServer();
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
 
     // The connection still stands.
     bool Connected() const;
+    // The server answers a question within the deadline now (a server that has hung keeps the
+    // connection standing).
+    bool Answers();
     // In the server's order.
     std::vector<ServerDevice> Sinks() const;
     std::vector<ServerDevice> Sources() const;
@@ -81,7 +88,7 @@ private:
     class Lock;
 
     SoundServer();
-    bool Start();
+    Reach Start();
     // Waits with the lock held until done() holds or the server has not answered in time.
     template <class Done>
     bool WaitFor(Done done);

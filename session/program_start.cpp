@@ -17,10 +17,11 @@ namespace muv {
 namespace {
 
 // A device chosen in the sound-card window that is not there (a USB sound card unplugged, or replaced) is
-// told as a device that does not open, by the name the window showed for it, and never replaced by
-// another unasked: the sound-card window then opens for the operator to choose a device that is there.
-// Its OK stores the choice and goes on with the start; closing it otherwise ends the program, as it does
-// when nobody is there to choose. False when the program ends.
+// told as a device that does not open, by the name the window showed for it (while the sound server does
+// not answer, as a device of a server that does not answer), and never replaced by another unasked: the
+// sound-card window then opens for the operator to choose a device that is there. Its OK stores the choice
+// and goes on with the start; closing it otherwise ends the program, as it does when nobody is there to
+// choose. False when the program ends.
 bool ChosenSoundDevicesThere(frmMain& form) {
     frmSoundCard& card = form.Modules().SoundCard();
     const std::pair<const std::optional<std::string>&, const char*> chosen[] = {
@@ -32,8 +33,9 @@ bool ChosenSoundDevicesThere(frmMain& form) {
     form.tmrResetTarjetaSonido.SetEnabled(false);
     for (const auto& [gone, message] : chosen) {
         if (!gone) continue;
-        form.Boxes().Show(WithDeviceReason(message, *gone + ": no such device"), "SoundCard Error",
-                          BoxIcon::Critical);
+        const char* why =
+            card.ServerDidNotAnswer() ? ": the sound server does not answer" : ": no such device";
+        form.Boxes().Show(WithDeviceReason(message, *gone + why), "SoundCard Error", BoxIcon::Critical);
         if (form.ProgramEnded()) return false;
     }
     return form.ChooseSoundDevicesAgain();

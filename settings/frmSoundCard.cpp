@@ -276,6 +276,7 @@ void frmSoundCard::FillLists() {
     Fill(cboTarjetaSonidoSalida, outputs);
     formerOutputs_ = outputs.formerIndexes;
     standIn_.output = outputs.fileStandsIn;
+    serverSilent_ = inputs.serverSilent || outputs.serverSilent;
     if (OutputDevicesListed) {
         std::vector<std::string> names;
         for (const SoundDeviceName& device : outputs.devices)

@@ -6,16 +6,21 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "platform/alsa_server_devices.h"
 #include "platform/portaudio_sound.h"
 #include "platform/sound_factory.h"
 #include "platform/wav_file.h"
 #include "platform/wav_sound.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/silent_socket.h"
 
 namespace muv {
 namespace {
@@ -274,6 +279,70 @@ TEST_F(SoundFactory, TheEnvironmentPutsWavFilesInPlaceOfTheSoundCard) {
     EXPECT_GT(out->PendingSamples(), kSampleRate / 2);
     out->Close();
     EXPECT_TRUE(std::filesystem::exists(outPath));
+}
+
+// A sound server that takes the connection and never answers (hung), and that ALSA's default device
+// leads to, as on a desktop. Nothing waits on it for good: the lists come, without ALSA's devices that
+// lead to it (ALSA's plug-in would wait on it without end) and with its default, which is the system's
+// default and does not open, saying why; no other device is opened in its place.
+TEST_F(SoundFactory, ASoundServerThatNeverAnswersHoldsNothingForGood) {
+    test::SilentSocket silent(Path("native"));
+    ASSERT_TRUE(silent.Listening());
+    const std::string home = Path("home");
+    std::filesystem::create_directories(home);
+    std::ofstream(home + "/.asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n"
+                                          "pcm.radio { type plug slave.pcm \"pulse\" }\n";
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("PULSE_SERVER", silent.Address().c_str(), 1);
+
+    struct Seen {
+        SoundDeviceList inputs, outputs;
+        bool inputOpened = true, outputOpened = true;
+        std::string inputError, outputError;
+    } seen;
+    std::atomic<bool> done{false};
+    // Run aside, so that a wait without end fails the test instead of holding it.
+    std::thread looking([&] {
+        const std::shared_ptr<SoundSystem> system = SoundSystem::Make();
+        seen.inputs = system->CaptureDevices();
+        seen.outputs = system->PlaybackDevices();
+        const auto input = system->CreateInput();
+        seen.inputOpened = input->Open(-1);
+        seen.inputError = input->LastError();
+        const auto output = system->CreateOutput();
+        seen.outputOpened = output->Open(-1);
+        seen.outputError = output->LastError();
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) {
+        std::fprintf(stderr, "Still waiting on the silent sound server after 60 s\n");
+        std::_Exit(1);
+    }
+    looking.join();
+    // What this process knows of the server goes with it.
+    SetSoundServerSilent(false);
+    unsetenv("PULSE_SERVER");
+    savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
+
+    EXPECT_GT(silent.Taken(), 0u);
+    for (const SoundDeviceList* list : {&seen.inputs, &seen.outputs}) {
+        EXPECT_TRUE(list->serverSilent);
+        ASSERT_FALSE(list->devices.empty());
+        EXPECT_EQ(list->devices[0].stored, "default");
+        for (size_t i = 1; i < list->devices.size(); ++i) {
+            const std::string& name = list->devices[i].stored;
+            EXPECT_TRUE(name != "default" && name != "pulse" && name != "radio") << name;
+        }
+    }
+    EXPECT_FALSE(seen.inputOpened);
+    EXPECT_EQ(seen.inputError, "default: the sound server does not answer");
+    EXPECT_FALSE(seen.outputOpened);
+    EXPECT_EQ(seen.outputError, "default: the sound server does not answer");
 }
 
 }  // namespace

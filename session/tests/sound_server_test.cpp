@@ -21,15 +21,19 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,7 +51,9 @@
 #include "test_support/pseudo_terminal.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
+#include "test_support/scratch_folder.h"
 #include "test_support/shown_boxes.h"
+#include "test_support/silent_socket.h"
 #include "transmitter/offline_transmitter.h"
 
 namespace muv {
@@ -194,6 +200,7 @@ protected:
     }
 
     void TearDown() override {
+        if (stopped_) ::kill(static_cast<pid_t>(server_.processId()), SIGCONT);
         station_.reset();  // closes the streams before their server goes
         if (server_.state() != QProcess::NotRunning) {
             server_.terminate();
@@ -300,9 +307,16 @@ protected:
 
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
+    // The server hangs (stopped: it keeps its connections and answers nothing), or goes on.
+    void Hang(bool hung) {
+        stopped_ = hung;
+        ::kill(static_cast<pid_t>(server_.processId()), hung ? SIGSTOP : SIGCONT);
+    }
+
     fs::path folder_;
     ScopedEnvironment env_;
     QProcess server_;
+    std::atomic<bool> stopped_{false};
     test::RecordingBoxes boxes_;
     std::unique_ptr<Station> station_;
 };
@@ -359,7 +373,8 @@ TEST_F(SoundServerTest, TheLevelMeterReadsASteadySignalAtEveryReading) {
 
 // The output list shows the server's sinks by their descriptions. What the program sends goes to the
 // sink chosen there, not to the server's default sink, and the choice is stored by the sink's own name:
-// at the next start, with the sink gone, the program says so.
+// at the next start, with the sink gone, the program says so. The server is not run for a moment twice
+// in the middle of the transmission, as on a busy machine: the message is heard whole all the same.
 TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     ASSERT_EQ(Pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")}), 0);
     frmMain& f = StartProgram();
@@ -373,8 +388,20 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
 
     Type(kText);
     f.cmdTX_RX_Click();
+    // Stopped and continued from a thread of the test's own: the program runs on meanwhile.
+    std::atomic<bool> calm{false};
+    std::jthread busy([this, &calm] {
+        for (int moment = 0; moment < 2; ++moment) {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            Hang(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            Hang(false);
+        }
+        calm = true;
+    });
     ASSERT_TRUE(RunUntil(
         [&] { return f.Modules().transmitter.TxSentPosition == static_cast<int>(kText.size()); }, 30));
+    ASSERT_TRUE(RunUntil([&] { return calm.load(); }, 30));
     EXPECT_EQ(f.Modules().transmitter.TxModeIndex, kMode);
     f.cmdTX_RX_Click();
     ASSERT_TRUE(RunUntil([&] { return Receiving(); }, 30));
@@ -412,6 +439,126 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nTransceiver: no such device");
     EXPECT_EQ(boxes_.shown[0].title, "SoundCard Error");
+}
+
+// Ends the test's process with a word when the test has not ended in time: a wait without end fails the
+// test instead of holding the run.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds) {
+        thread_ = std::thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!ended_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+                std::fprintf(stderr, "Still waiting after %d s: the program waits on the sound server\n",
+                             seconds);
+                std::_Exit(1);
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// The server slow for a moment, then hung while the program runs. Slow, it still answers within the
+// program's deadline: the lists read again show its devices, and one is chosen. Hung, the input that a
+// band change reopens does not wait on it for good: the program tells that the sound server does not
+// answer, and the lists of the sound-card window that opens then come without ALSA's devices that would
+// wait on it. Started again while the server is hung, the program tells the same of the device chosen.
+TEST_F(SoundServerTest, AServerSlowOrHungWhileTheProgramRunsHoldsNothingForGood) {
+    frmMain& f = StartProgram();
+    frmSoundCard& card = f.Modules().SoundCard();
+    const Watchdog watchdog(180);
+
+    Hang(true);
+    std::jthread goOn([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        Hang(false);
+    });
+    ASSERT_TRUE(ChooseOutput(QStringLiteral("Transceiver")));
+    goOn.join();
+
+    Hang(true);
+    const test::WhenModal window(card, [&] {
+        EXPECT_EQ(card.cboTarjetaSonidoEntrada->itemText(0), QStringLiteral("default"));
+        for (QComboBox* list : {card.cboTarjetaSonidoEntrada, card.cboTarjetaSonidoSalida})
+            for (int i = 1; i < list->count(); ++i)
+                EXPECT_TRUE(list->itemText(i) != "default" && list->itemText(i) != "pulse")
+                    << list->itemText(i).toStdString();
+        test::PressKey(card, Qt::Key_Escape);
+    });
+    f.mnuFrequenciesList_Click(24);  // EME: the input opens again
+    ASSERT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 30));
+    EXPECT_EQ(boxes_.shown[0].text,
+              "Audio Device Input not available\ndefault: the sound server does not answer");
+    ASSERT_TRUE(RunUntil([&] { return f.ProgramEnded(); }, 30));
+    EXPECT_TRUE(window.Ran());
+
+    station_.reset();
+    station_ = std::make_unique<Station>(ProgramSoundDevices(), &boxes_);
+    QTimer::singleShot(0, [] {
+        if (QWidget* chooser = QApplication::activeModalWidget()) chooser->close();
+    });
+    EXPECT_FALSE(Main(station_->form));
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].text,
+              "Audio Device Output not available\nTransceiver: the sound server does not answer");
+}
+
+// The program itself, with a sound server that takes the connection and never answers: it does not
+// freeze at its start but tells that the sound server does not answer, and ends.
+TEST(SilentSoundServer, TheProgramTellsItAtItsStartAndEnds) {
+    const test::ScratchFolder folder("muv_silent_server");
+    const fs::path run = folder.Folder() / "run", home = folder.Folder() / "home";
+    fs::create_directories(run);
+    fs::create_directories(home);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    // ALSA's default device is the sound server, as on a desktop.
+    std::ofstream(home / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+    const test::SilentSocket silent((run / "native").string());
+    ASSERT_TRUE(silent.Listening());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"MUV_SOUND_INPUT", "MUV_SOUND_OUTPUT", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    const auto set = [&](const char* name, const fs::path& value) {
+        environment.insert(QString::fromLatin1(name), QString::fromStdString(value.string()));
+    };
+    set("HOME", home);
+    set("XDG_CONFIG_HOME", folder.Folder() / "config");
+    set("XDG_DATA_HOME", folder.Folder() / "data");
+    set("XDG_RUNTIME_DIR", run);
+    environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(silent.Address()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QString::fromUtf8(MUV_PROGRAM),
+                  {QStringLiteral("--screenshot"), QString::fromStdString(folder.Path("window.png")),
+                   QStringLiteral("--after"), QStringLiteral("2")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool ended = program.waitForFinished(60000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    const std::string said = program.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << "still waiting on the sound server after 60 s";
+    EXPECT_GT(silent.Taken(), 0u);
+    EXPECT_NE(said.find("Audio Device Input not available\ndefault: the sound server does not answer"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(program.exitCode(), 1);
 }
 
 // The sink plugged in again, by the same name and description.
