@@ -224,9 +224,7 @@ AdifLoadResult AdifLog::LoadLogBook(const std::string& path) {
         if (error) return failure(ErrorCause(error));
         if (text.size < 2) return failure(text.size == 0 ? "the file is empty" : "the file is too short");
         LoadBytes(std::move(text));
-        haveFile_ = true;
-        fileDevice_ = st.st_dev;
-        fileInode_ = st.st_ino;
+        HoldInFile(path, st);
         if (damage_) {
             return {true,
                     "The log '" + path + "' is damaged at " + damage_->Place() + ": " +
@@ -253,13 +251,37 @@ void AdifLog::LoadText(std::string text) {
 void AdifLog::LoadBytes(AdifBytes text) {
     Clear();
     text_ = std::move(text);
+    size_ = text_.size;
     ReserveInLargePages(logText_, text_.size + text_.size / 8);
     // Records are seldom shorter than this; a log of shorter ones only makes more room as it goes.
     ReserveInLargePages(records_, text_.size / 256);
-    Read(0, text_.size, true, true);
+    Read(text_, 0, true, true);
+    KeepTail(text_, 0);
 }
 
-void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
+void AdifLog::HoldInFile(const std::string& path, const struct stat& st) {
+    text_ = {};
+    path_ = path;
+    haveFile_ = true;
+    fileDevice_ = st.st_dev;
+    fileInode_ = st.st_ino;
+    fileTime_ = st.st_mtim;
+}
+
+void AdifLog::KeepTail(std::string_view end, size_t endStart) {
+    constexpr size_t kTailBytes = 64;
+    size_t keep = end.size() > kTailBytes ? end.size() - kTailBytes : 0;
+    // A "<" after the last tag that may be one cut short is kept with all after it.
+    if (const size_t cut = end.rfind('<'); cut != std::string_view::npos && endStart + cut >= lastTagEnd_) {
+        CutTag tag;
+        if (ReadCutTag(end.substr(cut + 1), tag)) keep = std::min(keep, cut);
+    }
+    tail_.assign(end.substr(keep));
+    tailStart_ = endStart + keep;
+}
+
+void AdifLog::Read(std::string_view text, size_t base, bool fileStart, bool writeLogText) {
+    const size_t from = 0, to = text.size();
     size_t pending = std::string::npos;  // where the fields not yet ended by "<EOR>" or "<EOH>" begin
     bool firstTag = fileStart;
     // While LogText is written along: the pending fields (held while they are few); the header's lines
@@ -268,8 +290,8 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
     bool held = true;
     std::string header;
     size_t headerEnd = std::string::npos;
-    const auto range = [](size_t begin, size_t end, bool ended) {
-        return Range{static_cast<uint32_t>(begin), static_cast<uint32_t>(end), ended};
+    const auto range = [base](size_t begin, size_t end, bool ended) {
+        return Range{static_cast<uint32_t>(base + begin), static_cast<uint32_t>(base + end), ended};
     };
     // The pending fields, up to `end`: those held, or else read again.
     const auto pendingFields = [&](size_t end) {
@@ -278,7 +300,7 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
                 for (const FieldText& field : fields)
                     visit(field);
             } else {
-                ForEachField(begin, end, visit);
+                ForEachField(text, begin, end, visit);
             }
         };
     };
@@ -288,9 +310,9 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
         held = true;
     };
     uint64_t lastValueShort = 0;
-    const size_t lastTagEnd = ForEachTag(text_, from, to, [&](const Tag& tag, size_t pos) {
+    const size_t lastTagEnd = ForEachTag(text, from, to, [&](const Tag& tag, size_t pos) {
         if (firstTag) {
-            if (!Blank(std::string_view(text_).substr(from, pos - from)))
+            if (!Blank(text.substr(from, pos - from)))
                 headerText_ = range(from, pos, false);
             firstTag = false;
         }
@@ -299,7 +321,7 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
         if (cut) lastValueShort = tag.length - tag.value.size();
         // A length that the file cannot hold: it runs over the tags after it, or too far to be closed.
         if (tag.overrun || (cut && lastValueShort > kMaxPaddingBytes))
-            NoteDamage(pos, records_.size() + 1, tag.name, tag.length);
+            NoteDamage(text, base, base + pos, records_.size() + 1, tag.name, tag.length);
         switch (tag.kind) {
             case TagKind::Field:
                 if (pending == std::string::npos) pending = pos;
@@ -325,7 +347,7 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
                 // put together).
                 hasHeader_ = true;
                 if (pending != std::string::npos) headerFields_.push_back(range(pending, pos, true));
-                if (damage_ && pending != std::string::npos && damage_->offset >= pending)
+                if (damage_ && pending != std::string::npos && damage_->offset >= base + pending)
                     damage_->record = 0;
                 if (writeLogText) {
                     // LogText starts with the header's fields, all of them before its one "<EOH>" line,
@@ -343,9 +365,9 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
                 break;
         }
     });
-    if (lastTagEnd != std::string_view::npos) lastTagEnd_ = lastTagEnd;
+    if (lastTagEnd != std::string_view::npos) lastTagEnd_ = base + lastTagEnd;
     lastValueShort_ = lastValueShort;
-    if (firstTag && !Blank(std::string_view(text_).substr(from, to - from)))
+    if (firstTag && !Blank(text.substr(from, to - from)))
         headerText_ = range(from, to, false);
     if (pending != std::string::npos) {
         records_.push_back(range(pending, to, false));
@@ -353,13 +375,12 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
     }
     // A tag that the end cuts short, its length too large to be closed with blanks.
     if (lastValueShort == 0) {
-        const std::string_view text = text_;
         if (const size_t cut = text.rfind('<');
-            cut != std::string_view::npos && cut >= from && cut >= lastTagEnd_) {
+            cut != std::string_view::npos && cut >= from && base + cut >= lastTagEnd_) {
             CutTag tag;
             if (ReadCutTag(text.substr(cut + 1), tag) && tag.length > kMaxPaddingBytes)
-                NoteDamage(cut, records_.size() + (pending == std::string::npos ? 1 : 0), tag.name,
-                           tag.length);
+                NoteDamage(text, base, base + cut, records_.size() + (pending == std::string::npos ? 1 : 0),
+                           tag.name, tag.length);
         }
     }
     if (writeLogText && hasHeader_) {
@@ -372,8 +393,8 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
 }
 
 template <typename Visit>
-void AdifLog::ForEachField(size_t from, size_t to, const Visit& visit) const {
-    ForEachTag(text_, from, to, [&](const Tag& tag, size_t) {
+void AdifLog::ForEachField(std::string_view text, size_t from, size_t to, const Visit& visit) {
+    ForEachTag(text, from, to, [&](const Tag& tag, size_t) {
         if (tag.kind == TagKind::Field) visit(FieldText{tag.name, tag.type, tag.value});
     });
 }
@@ -445,8 +466,9 @@ void AdifLog::AppendRecordLogText(const FieldSource& fields) {
     if (any) logText_ += "<EOR>\r\n";
 }
 
-void AdifLog::AppendLogText(const Range& range) {
-    AppendRecordLogText([&](const auto& visit) { ForEachField(range.begin, range.end, visit); });
+void AdifLog::AppendLogText(std::string_view text, size_t base, const Range& range) {
+    AppendRecordLogText(
+        [&](const auto& visit) { ForEachField(text, range.begin - base, range.end - base, visit); });
 }
 
 }  // namespace muv
