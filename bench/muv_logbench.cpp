@@ -234,9 +234,10 @@ void ResetPeakMemory() {
 // the peak 140.2 MB".
 void PrintMemoryAdded(const Memory& before, const Memory& after, size_t fileBytes) {
     const double added = (after.anon - before.anon) * 1024.0, peak = (after.peak - before.rss) * 1024.0;
-    std::printf("  memory added by the load: %.1f MB (%.2f times the file), at the peak %.1f MB (%.2f times)\n",
-                added / 1e6, added / std::max<double>(1, static_cast<double>(fileBytes)), peak / 1e6,
-                peak / std::max<double>(1, static_cast<double>(fileBytes)));
+    std::printf(
+        "  memory added by the load: %.1f MB (%.2f times the file), at the peak %.1f MB (%.2f times)\n",
+        added / 1e6, added / std::max<double>(1, static_cast<double>(fileBytes)), peak / 1e6,
+        peak / std::max<double>(1, static_cast<double>(fileBytes)));
 }
 
 bool ReadWhole(const std::string& path, std::string& text) {

@@ -68,8 +68,8 @@ void AdifLog::Clear() {
     callCountries_.clear();
 }
 
-void AdifLog::NoteDamage(std::string_view text, size_t base, size_t pos, size_t record, std::string_view field,
-                         uint64_t declared) {
+void AdifLog::NoteDamage(std::string_view text, size_t base, size_t pos, size_t record,
+                         std::string_view field, uint64_t declared) {
     if (damage_) return;
     damage_ = AdifDamage{record, 1 + LineEndsBefore(text, base, pos), pos, std::string(field), declared};
 }
@@ -77,7 +77,8 @@ void AdifLog::NoteDamage(std::string_view text, size_t base, size_t pos, size_t 
 size_t AdifLog::LineEndsBefore(std::string_view text, size_t base, size_t pos) const {
     size_t lines = static_cast<size_t>(std::count(text.begin(), text.begin() + (pos - base), '\n'));
     if (base == 0) return lines;
-    if (path_.empty()) return lines + static_cast<size_t>(std::count(text_.data.get(), text_.data.get() + base, '\n'));
+    if (path_.empty())
+        return lines + static_cast<size_t>(std::count(text_.data.get(), text_.data.get() + base, '\n'));
     // Those before what is being read are counted in the file, as far as it can be read: the place is
     // only told.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -107,7 +108,8 @@ std::optional<std::string_view> AdifLog::Bytes(size_t from, size_t to, std::stri
     if (same) {
         buffer.resize(to - from);
         for (size_t done = 0; same && done < buffer.size();) {
-            const ssize_t n = ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(from + done));
+            const ssize_t n =
+                ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(from + done));
             if (n < 0 && errno == EINTR) continue;
             same = n > 0;
             if (same) done += static_cast<size_t>(n);

@@ -312,8 +312,7 @@ void AdifLog::Read(std::string_view text, size_t base, bool fileStart, bool writ
     uint64_t lastValueShort = 0;
     const size_t lastTagEnd = ForEachTag(text, from, to, [&](const Tag& tag, size_t pos) {
         if (firstTag) {
-            if (!Blank(text.substr(from, pos - from)))
-                headerText_ = range(from, pos, false);
+            if (!Blank(text.substr(from, pos - from))) headerText_ = range(from, pos, false);
             firstTag = false;
         }
         // Only the last tag can be cut short by the end.
@@ -367,8 +366,7 @@ void AdifLog::Read(std::string_view text, size_t base, bool fileStart, bool writ
     });
     if (lastTagEnd != std::string_view::npos) lastTagEnd_ = base + lastTagEnd;
     lastValueShort_ = lastValueShort;
-    if (firstTag && !Blank(text.substr(from, to - from)))
-        headerText_ = range(from, to, false);
+    if (firstTag && !Blank(text.substr(from, to - from))) headerText_ = range(from, to, false);
     if (pending != std::string::npos) {
         records_.push_back(range(pending, to, false));
         if (writeLogText) AppendRecordLogText(pendingFields(to));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -919,6 +920,43 @@ TEST_F(AdifFile, ReadOnlyLogIsReadAsItIs) {
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(fs::last_write_time(path), written);
     EXPECT_EQ(Names(scratch.Folder()), std::vector<std::string>{"log.adi"});
+}
+
+// The fields of a log read from a file are the file's as read, or none: never those of a file that
+// another program wrote at the path since, even one of the same size, until the log reads it again.
+TEST_F(AdifFile, FieldsAreNeverThoseOfAFileChangedBehindTheLog) {
+    const std::string file = "<CALL:4>K1AB<BAND:3>40m<EOR>\r\n<CALL:4>W1AW<BAND:3>80m<EOR>\r\n";
+    std::string other = file;
+    other.replace(other.find("K1AB"), 4, "DL1X");
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    const auto written = [&] { return std::tuple(fs::file_size(path), fs::last_write_time(path)); };
+    Write(path, file);
+    ASSERT_TRUE(log.LoadLogBook(path).loaded);
+    EXPECT_EQ(log.FieldValue(0, "CALL"), "K1AB");
+    EXPECT_EQ(List(log.HeaderFields()), FieldList{});
+    // Written over in place, the same size (its time set apart, as a write a moment later leaves it).
+    Write(path, other);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    EXPECT_EQ(log.FieldValue(0, "CALL"), "");
+    EXPECT_EQ(List(log.Fields(1)), FieldList{});
+    EXPECT_EQ(log.AdifText(), "");
+    // Another file put at the path.
+    ASSERT_TRUE(log.LoadLogBook(path).loaded);
+    const auto before = written();
+    Write(scratch.Path("new.adi"), file);
+    fs::rename(scratch.Path("new.adi"), path);
+    EXPECT_EQ(log.FieldValue(0, "CALL"), "");
+    EXPECT_NE(written(), before);
+    // A contact appended reads the file as it is now, and the log gives out the fields of what it read.
+    ASSERT_EQ(log.AppendAdifRecord(path, "<CALL:5>EA8ZZ<EOR>").result, 1);
+    EXPECT_EQ(log.FieldValue(0, "CALL"), "K1AB");
+    EXPECT_EQ(log.FieldValue(2, "CALL"), "EA8ZZ");
+    AdifLog again;
+    ASSERT_TRUE(again.LoadLogBook(path).loaded);
+    EXPECT_EQ(Records(again), Records(log));
+    EXPECT_EQ(log.AdifText(), again.AdifText());
+    EXPECT_NE(log.AdifText().find("<CALL:4>W1AW\r\n<BAND:3>80m\r\n<EOR>\r\n\r\n<CALL:5>EA8ZZ"),
+              std::string::npos);
 }
 
 // ------------------------------------------------------------------ fuzz
