@@ -77,21 +77,25 @@ void AdifLog::NoteDamage(std::string_view text, size_t base, size_t pos, size_t 
 size_t AdifLog::LineEndsBefore(std::string_view text, size_t base, size_t pos) const {
     size_t lines = static_cast<size_t>(std::count(text.begin(), text.begin() + (pos - base), '\n'));
     if (base == 0) return lines;
-    if (path_.empty())
-        return lines + static_cast<size_t>(std::count(text_.data.get(), text_.data.get() + base, '\n'));
+    if (loadFd_ < 0 && path_.empty()) {
+        const char* held = text_.data.get();
+        return lines + static_cast<size_t>(std::count(held, held + std::min(base, text_.size), '\n'));
+    }
     // Those before what is being read are counted in the file, as far as it can be read: the place is
     // only told.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd =
+        loadFd_ >= 0 ? loadFd_ : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return lines;
-    char piece[1 << 16];
+    std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(size_t{1} << 16);
     for (size_t at = 0; at < base;) {
-        const ssize_t n = ::pread(fd, piece, std::min(sizeof piece, base - at), static_cast<off_t>(at));
+        const ssize_t n =
+            ::pread(fd, piece.get(), std::min(size_t{1} << 16, base - at), static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        lines += static_cast<size_t>(std::count(piece, piece + n, '\n'));
+        lines += static_cast<size_t>(std::count(piece.get(), piece.get() + n, '\n'));
         at += static_cast<size_t>(n);
     }
-    ::close(fd);
+    if (fd != loadFd_) ::close(fd);
     return lines;
 }
 

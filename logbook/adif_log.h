@@ -118,6 +118,10 @@ class AdifLog {
 public:
     // Larger files are not taken for a log: nothing is read from them.
     static constexpr size_t kMaxFileBytes = size_t{512} << 20;
+    // A log's file is read this much at a time, into the same memory (more at once only where a record
+    // is longer): its whole is never in memory as it is read.
+    static constexpr size_t kReadPieceBytes = size_t{1} << 20;
+    static constexpr size_t kMinReadPieceBytes = 1024;
 
     explicit AdifLog(AdifCountries countries = {});
 
@@ -129,6 +133,9 @@ public:
     // the message, titled "ADIF Error", says where the file must be mended: "The log '<path>' is damaged
     // at record 2 (line 2, byte offset 45): its NOTES field declares 9999999999 bytes, ...".
     AdifLoadResult LoadLogBook(const std::string& path);
+    // How much of a file LoadLogBook reads at a time (kReadPieceBytes unless set, at least
+    // kMinReadPieceBytes): tests make it small, so that records and values meet the pieces' ends.
+    void SetReadPiece(size_t bytes) { readPiece_ = bytes < kMinReadPieceBytes ? kMinReadPieceBytes : bytes; }
     // The same on a text that no file holds (a text larger than kMaxFileBytes is not taken).
     void LoadText(std::string text);
 
@@ -220,6 +227,9 @@ private:
     };
     // Takes the bytes for the log and reads them (the encoding decided by them); they stay in text_.
     void LoadBytes(AdifBytes text);
+    // Reads the log from an open plain file, from its start, a piece at a time; text_ stays empty.
+    // Returns 0 or the errno of the failure (EFBIG when larger than kMaxFileBytes); the log is empty then.
+    int LoadOpenFile(int fd, const struct stat& st);
     // After a load of the file at `path` (st being what it was when read): the log's text is that file's,
     // and text_ is let go.
     void HoldInFile(const std::string& path, const struct stat& st);
@@ -227,6 +237,19 @@ private:
     // the start of the file, the header); with writeLogText, LogText is written along, header and
     // records; with fileStart, the encoding is decided too.
     void Read(std::string_view text, size_t base, bool fileStart, bool writeLogText);
+    // What reading a log in pieces carries from one piece to the next.
+    struct ReadState {
+        bool firstTag = true;  // whether no tag was read yet
+        // The header's lines not yet in LogText, and where they go once its "<EOH>" line is there (npos
+        // before).
+        std::string header;
+        size_t headerEnd = std::string::npos;
+    };
+    // The same from text[from] on. Unless it is the last piece, text is followed by more of the log:
+    // then only the records and headers whose reading the end of the piece cannot change are read,
+    // and where the next piece is to go on (where the last of them ends, `from` when none) is returned.
+    size_t Read(std::string_view text, size_t base, size_t from, bool fileStart, bool writeLogText, bool last,
+                ReadState& state);
     // A record's LogText, from text, the log's text from byte base on.
     void AppendLogText(std::string_view text, size_t base, const Range& range);
     // Calls visit(field) for each field of text[from, to).
@@ -263,6 +286,9 @@ private:
     // The text's last bytes (at least 64 of them, as far as it has), from byte tailStart_ on.
     std::string tail_;
     size_t tailStart_ = 0;
+    static constexpr size_t kTailBytes = 64;
+    size_t readPiece_ = kReadPieceBytes;
+    int loadFd_ = -1;  // the file being loaded, while it is
     std::vector<Range> records_;
     std::vector<Range> headerFields_;  // the stretches of header fields before each "<EOH>"
     Range headerText_;

@@ -1,5 +1,7 @@
 // Reading the log: the file (or a text) read into records, and LogText written along.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +31,21 @@ constexpr size_t kMaxRemembered = 65536;
 constexpr size_t kMaxHeldFields = 256;
 
 static_assert(AdifLog::kMaxFileBytes < std::numeric_limits<uint32_t>::max() / 2);
+
+// Whether a tag read in text, a piece of the log that more of it follows, reads as it would in the whole
+// log: nothing that its reading looked at, or might have looked at, lies at or beyond the piece's end. A
+// value beyond ASCII may have been counted in characters, up to four bytes each, and then looked past
+// over blanks.
+bool ReadsAlike(std::string_view text, const Tag& tag, size_t pos) {
+    const size_t to = text.size();
+    if (pos + kMaxTagBytes > to || tag.next + kMaxTagBytes > to) return false;
+    if (tag.kind != TagKind::Field || tag.ascii) return !tag.overrun;
+    const auto valueAt = static_cast<size_t>(tag.value.data() - text.data());
+    if (tag.overrun || tag.length > (to - valueAt) / 4) return false;
+    for (size_t i = valueAt + static_cast<size_t>(tag.length) * 4; i < to; ++i)
+        if (!IsBlank(text[i])) return true;
+    return false;
+}
 
 bool Blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
@@ -215,15 +232,28 @@ AdifLoadResult AdifLog::LoadLogBook(const std::string& path) {
         return AdifLoadResult{false, "Error in ADIF file", "ADIF Error", cause};
     };
     try {
-        AdifBytes text;
+        // Not blocking: a pipe or a device at the path is refused, not waited for.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) return failure(ErrorCause(errno));
         struct stat st {};
-        const int error = ReadFile(path, kMaxFileBytes, text, st);
+        int error = 0;
+        try {
+            error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : LoadOpenFile(fd, st);
+        } catch (const std::exception&) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+        if (error) Clear();
         if (error == EFBIG)
             return failure("the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
         if (error == EINVAL) return failure("it is not a plain file");
         if (error) return failure(ErrorCause(error));
-        if (text.size < 2) return failure(text.size == 0 ? "the file is empty" : "the file is too short");
-        LoadBytes(std::move(text));
+        if (size_ < 2) {
+            const bool empty = size_ == 0;
+            Clear();
+            return failure(empty ? "the file is empty" : "the file is too short");
+        }
         HoldInFile(path, st);
         if (damage_) {
             return {true,
@@ -259,6 +289,63 @@ void AdifLog::LoadBytes(AdifBytes text) {
     KeepTail(text_, 0);
 }
 
+int AdifLog::LoadOpenFile(int fd, const struct stat& st) {
+    Clear();
+    if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) return EFBIG;
+    const auto expected = static_cast<size_t>(st.st_size);
+    ReserveInLargePages(logText_, expected + expected / 8);
+    ReserveInLargePages(records_, expected / 256);
+    // The file is read a piece at a time, into the same memory: what the pieces' records and headers
+    // are is read from each, the rest (and the few bytes before it that the tail is kept of) going on
+    // with the next piece. A piece in which no record or header ends is made larger. One byte more than
+    // the file has finds its end at once.
+    AdifBytes piece;
+    piece.Reserve(std::min(expected + 1, readPiece_));
+    ReadState state;
+    size_t base = 0, from = 0;
+    loadFd_ = fd;
+    struct Done {
+        int& fd;
+        ~Done() { fd = -1; }
+    } done{loadFd_};
+    for (;;) {
+        bool end = false;
+        while (piece.size < piece.capacity && !end) {
+            const ssize_t n = ::pread(fd, piece.data.get() + piece.size, piece.capacity - piece.size,
+                                      static_cast<off_t>(base + piece.size));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int error = errno;
+                Clear();
+                return error;
+            }
+            end = n == 0;
+            piece.size += static_cast<size_t>(n);
+        }
+        if (base + piece.size > kMaxFileBytes) {
+            Clear();
+            return EFBIG;
+        }
+        const std::string_view text = piece;
+        if (end) {
+            Read(text, base, from, true, true, true, state);
+            size_ = base + piece.size;
+            KeepTail(text, base);
+            return 0;
+        }
+        const size_t next = Read(text, base, from, true, true, false, state);
+        if (next == from) {
+            piece.Reserve(std::min(2 * piece.capacity, kMaxFileBytes + 1 - base));
+            continue;
+        }
+        const size_t keep = next > kTailBytes ? next - kTailBytes : 0;
+        std::memmove(piece.data.get(), piece.data.get() + keep, piece.size - keep);
+        piece.size -= keep;
+        base += keep;
+        from = next - keep;
+    }
+}
+
 void AdifLog::HoldInFile(const std::string& path, const struct stat& st) {
     text_ = {};
     path_ = path;
@@ -269,7 +356,6 @@ void AdifLog::HoldInFile(const std::string& path, const struct stat& st) {
 }
 
 void AdifLog::KeepTail(std::string_view end, size_t endStart) {
-    constexpr size_t kTailBytes = 64;
     size_t keep = end.size() > kTailBytes ? end.size() - kTailBytes : 0;
     // A "<" after the last tag that may be one cut short is kept with all after it.
     if (const size_t cut = end.rfind('<'); cut != std::string_view::npos && endStart + cut >= lastTagEnd_) {
@@ -281,15 +367,25 @@ void AdifLog::KeepTail(std::string_view end, size_t endStart) {
 }
 
 void AdifLog::Read(std::string_view text, size_t base, bool fileStart, bool writeLogText) {
-    const size_t from = 0, to = text.size();
+    ReadState state;
+    state.firstTag = fileStart;
+    Read(text, base, 0, fileStart, writeLogText, true, state);
+}
+
+size_t AdifLog::Read(std::string_view text, size_t base, size_t from, bool fileStart, bool writeLogText,
+                     bool last, ReadState& state) {
+    const size_t to = text.size();
     size_t pending = std::string::npos;  // where the fields not yet ended by "<EOR>" or "<EOH>" begin
-    bool firstTag = fileStart;
+    bool& firstTag = state.firstTag;
+    const bool firstTagBefore = firstTag;
+    // Where the last record or header read ends: what follows is read again with the next piece.
+    size_t stretchEnd = from;
     // While LogText is written along: the pending fields (held while they are few); the header's lines
     // not yet in LogText, and where they go once its "<EOH>" line is there (npos before).
     std::vector<FieldText> fields;
     bool held = true;
-    std::string header;
-    size_t headerEnd = std::string::npos;
+    std::string& header = state.header;
+    size_t& headerEnd = state.headerEnd;
     const auto range = [base](size_t begin, size_t end, bool ended) {
         return Range{static_cast<uint32_t>(base + begin), static_cast<uint32_t>(base + end), ended};
     };
@@ -311,6 +407,7 @@ void AdifLog::Read(std::string_view text, size_t base, bool fileStart, bool writ
     };
     uint64_t lastValueShort = 0;
     const size_t lastTagEnd = ForEachTag(text, from, to, [&](const Tag& tag, size_t pos) {
+        if (!last && !ReadsAlike(text, tag, pos)) return false;
         if (firstTag) {
             if (!Blank(text.substr(from, pos - from))) headerText_ = range(from, pos, false);
             firstTag = false;
@@ -340,6 +437,7 @@ void AdifLog::Read(std::string_view text, size_t base, bool fileStart, bool writ
                 if (pending != std::string::npos) records_.push_back(range(pending, pos, true));
                 if (writeLogText && pending != std::string::npos) AppendRecordLogText(pendingFields(pos));
                 nextStretch();
+                stretchEnd = tag.next;
                 break;
             case TagKind::EndOfHeader:
                 // Fields before "<EOH>" belong to the header, also those of a second header (two files
@@ -361,9 +459,21 @@ void AdifLog::Read(std::string_view text, size_t base, bool fileStart, bool writ
                     }
                 }
                 nextStretch();
+                stretchEnd = tag.next;
                 break;
         }
+        return true;
     });
+    if (!last) {
+        // The fields after the last record or header are read again with the next piece.
+        if (stretchEnd == from) {
+            firstTag = firstTagBefore;
+            if (firstTag) headerText_ = {};
+        } else {
+            lastTagEnd_ = base + stretchEnd;
+        }
+        return stretchEnd;
+    }
     if (lastTagEnd != std::string_view::npos) lastTagEnd_ = base + lastTagEnd;
     lastValueShort_ = lastValueShort;
     if (firstTag && !Blank(text.substr(from, to - from))) headerText_ = range(from, to, false);
@@ -388,6 +498,7 @@ void AdifLog::Read(std::string_view text, size_t base, bool fileStart, bool writ
             logText_.insert(headerEnd, header);
         }
     }
+    return to;
 }
 
 template <typename Visit>
