@@ -121,7 +121,7 @@ public:
     // A log's file is read this much at a time, into the same memory (more at once only where a record
     // is longer): its whole is never in memory as it is read.
     static constexpr size_t kReadPieceBytes = size_t{1} << 20;
-    static constexpr size_t kMinReadPieceBytes = 1024;
+    static constexpr size_t kMinReadPieceBytes = 512;
 
     explicit AdifLog(AdifCountries countries = {});
 

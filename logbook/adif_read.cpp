@@ -33,18 +33,12 @@ constexpr size_t kMaxHeldFields = 256;
 static_assert(AdifLog::kMaxFileBytes < std::numeric_limits<uint32_t>::max() / 2);
 
 // Whether a tag read in text, a piece of the log that more of it follows, reads as it would in the whole
-// log: nothing that its reading looked at, or might have looked at, lies at or beyond the piece's end. A
-// value beyond ASCII may have been counted in characters, up to four bytes each, and then looked past
-// over blanks.
-bool ReadsAlike(std::string_view text, const Tag& tag, size_t pos) {
-    const size_t to = text.size();
-    if (pos + kMaxTagBytes > to || tag.next + kMaxTagBytes > to) return false;
-    if (tag.kind != TagKind::Field || tag.ascii) return !tag.overrun;
-    const auto valueAt = static_cast<size_t>(tag.value.data() - text.data());
-    if (tag.overrun || tag.length > (to - valueAt) / 4) return false;
-    for (size_t i = valueAt + static_cast<size_t>(tag.length) * 4; i < to; ++i)
-        if (!IsBlank(text[i])) return true;
-    return false;
+// log. Of a piece, only what comes before its last "<EOR>" or "<EOH>" is kept, and nothing before such a
+// tag was read otherwise than the whole log reads it: a tag's head ends before it, a value ends by its
+// length or at a "<" beyond that, blanks looked past end at one. Only a length that runs past the end of
+// the piece over the tags after it reads otherwise: as damage there, maybe not in the whole.
+bool ReadsAlike(const Tag& tag) {
+    return !tag.overrun;
 }
 
 bool Blank(std::string_view text) {
@@ -407,7 +401,7 @@ size_t AdifLog::Read(std::string_view text, size_t base, size_t from, bool fileS
     };
     uint64_t lastValueShort = 0;
     const size_t lastTagEnd = ForEachTag(text, from, to, [&](const Tag& tag, size_t pos) {
-        if (!last && !ReadsAlike(text, tag, pos)) return false;
+        if (!last && !ReadsAlike(tag)) return false;
         if (firstTag) {
             if (!Blank(text.substr(from, pos - from))) headerText_ = range(from, pos, false);
             firstTag = false;
