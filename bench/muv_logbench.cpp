@@ -1,15 +1,15 @@
 // The logbook benchmark: writes an ADIF log of many contacts (50,000 unless told), loads it through the
-// logbook as the program does at start-up, and times the look-ups that the end of every received
-// message makes (earlier contacts with their marks, the new-country colour) and those of the callsign
-// box and the cluster (callsign and country in the log) on typical received messages. For comparison
-// it also times a plain search of the log's text for the same questions. Prints a table; exits with 1
-// when a look-up gives a wrong answer.
+// logbook as the program does at start-up (its time, and the memory that the load adds, for good and at
+// its peak), and times the look-ups that the end of every received message makes (earlier contacts with
+// their marks, the new-country colour) and those of the callsign box and the cluster (callsign and
+// country in the log) on typical received messages. For comparison it also times a plain search of the
+// log's text for the same questions. Prints a table; exits with 1 when a look-up gives a wrong answer.
 //
 // Last it prints digests of everything read from the log (LogText, every record's fields, the header,
 // the log written out again), of the look-ups' answers for every logged callsign and country, and of
 // the file and the log after one more contact is appended: two builds that load alike print the same.
 // With --log FILE it loads that file (a copy of it, which the appending changes) instead of writing one,
-// and prints only the load time and the digests.
+// and prints only the load time, the memory and the digests.
 //
 //   muv_logbench [--contacts N] [--repeat N] [--out DIR] [--quick] [--log FILE]
 #include <algorithm>
@@ -230,8 +230,8 @@ void ResetPeakMemory() {
     }
 }
 
-// What loading a log of fileBytes added to the memory: "memory added 70.1 MB (1.08 times the file), at
-// the peak 140.2 MB".
+// What loading a log of fileBytes added to the memory, for good and at the peak, in MB and in times the
+// file's size.
 void PrintMemoryAdded(const Memory& before, const Memory& after, size_t fileBytes) {
     const double added = (after.anon - before.anon) * 1024.0, peak = (after.peak - before.rss) * 1024.0;
     std::printf(
