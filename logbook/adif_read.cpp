@@ -299,8 +299,8 @@ int AdifLog::LoadOpenFile(int fd, const struct stat& st) {
     size_t base = 0, from = 0;
     loadFd_ = fd;
     struct Done {
-        int& fd;
-        ~Done() { fd = -1; }
+        int& loading;
+        ~Done() { loading = -1; }
     } done{loadFd_};
     for (;;) {
         bool end = false;
