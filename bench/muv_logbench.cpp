@@ -1,15 +1,15 @@
 // The logbook benchmark: writes an ADIF log of many contacts (50,000 unless told), loads it through the
-// logbook as the program does at start-up, and times the look-ups that the end of every received
-// message makes (earlier contacts with their marks, the new-country colour) and those of the callsign
-// box and the cluster (callsign and country in the log) on typical received messages. For comparison
-// it also times a plain search of the log's text for the same questions. Prints a table; exits with 1
-// when a look-up gives a wrong answer.
+// logbook as the program does at start-up (its time, and the memory that the load adds, for good and at
+// its peak), and times the look-ups that the end of every received message makes (earlier contacts with
+// their marks, the new-country colour) and those of the callsign box and the cluster (callsign and
+// country in the log) on typical received messages. For comparison it also times a plain search of the
+// log's text for the same questions. Prints a table; exits with 1 when a look-up gives a wrong answer.
 //
 // Last it prints digests of everything read from the log (LogText, every record's fields, the header,
 // the log written out again), of the look-ups' answers for every logged callsign and country, and of
 // the file and the log after one more contact is appended: two builds that load alike print the same.
 // With --log FILE it loads that file (a copy of it, which the appending changes) instead of writing one,
-// and prints only the load time and the digests.
+// and prints only the load time, the memory and the digests.
 //
 //   muv_logbench [--contacts N] [--repeat N] [--out DIR] [--quick] [--log FILE]
 #include <algorithm>
@@ -201,6 +201,45 @@ std::string LookupDigest(Logbook& book) {
     return d.Hex();
 }
 
+// The process's memory, in kB, from /proc/self/status: resident (VmRSS), its anonymous part (RssAnon)
+// and the peak of the resident (VmHWM); 0 where the system does not tell.
+struct Memory {
+    long rss = 0, anon = 0, peak = 0;
+};
+
+Memory MemoryNow() {
+    Memory m;
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return m;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        long kb = 0;
+        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) m.rss = kb;
+        if (std::sscanf(line, "RssAnon: %ld", &kb) == 1) m.anon = kb;
+        if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) m.peak = kb;
+    }
+    std::fclose(f);
+    return m;
+}
+
+// Sets the peak to the resident memory now, where the system allows it.
+void ResetPeakMemory() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// What loading a log of fileBytes added to the memory, for good and at the peak, in MB and in times the
+// file's size.
+void PrintMemoryAdded(const Memory& before, const Memory& after, size_t fileBytes) {
+    const double added = (after.anon - before.anon) * 1024.0, peak = (after.peak - before.rss) * 1024.0;
+    std::printf(
+        "  memory added by the load: %.1f MB (%.2f times the file), at the peak %.1f MB (%.2f times)\n",
+        added / 1e6, added / std::max<double>(1, static_cast<double>(fileBytes)), peak / 1e6,
+        peak / std::max<double>(1, static_cast<double>(fileBytes)));
+}
+
 bool ReadWhole(const std::string& path, std::string& text) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -292,12 +331,16 @@ int main(int argc, char** argv) {
             std::cerr << "muv_logbench: cannot copy " << o.log << " to " << path << '\n';
             return 1;
         }
+        ResetPeakMemory();
+        const Memory before = MemoryNow();
         const auto start = Clock::now();
         const AdifLoadResult loaded = book.LoadLogBook(path);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const Memory after = MemoryNow();
         std::printf("muv_logbench: %s, %zu bytes, %zu records, loaded: %d %s\n", o.log.c_str(), given.size(),
                     book.Log().RecordCount(), loaded.loaded ? 1 : 0, loaded.cause.c_str());
         std::printf("  load with the index (start-up, profile switch): %.1f ms\n", ms);
+        PrintMemoryAdded(before, after, given.size());
         return PrintDigests(book, path) ? 0 : 1;
     }
 
@@ -317,9 +360,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    ResetPeakMemory();
+    const Memory memoryBefore = MemoryNow();
     const auto loadStart = Clock::now();
     const AdifLoadResult loaded = book.LoadLogBook(path);
     const double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - loadStart).count();
+    const Memory memoryAfter = MemoryNow();
     if (!loaded.loaded) {
         std::cerr << "muv_logbench: the log did not load: " << loaded.cause << '\n';
         return 1;
@@ -374,6 +420,7 @@ int main(int argc, char** argv) {
     const double indexMs = std::chrono::duration<double, std::milli>(Clock::now() - indexStart).count();
     std::printf("  load with the index (start-up, profile switch): %.1f ms, of which the index %.1f ms\n",
                 loadMs, indexMs);
+    PrintMemoryAdded(memoryBefore, memoryAfter, file.size());
     std::printf("  %-52s %10s %10s\n", "look-up, per call", "mean us", "max us");
 
     Timing endOfMessage;

@@ -22,13 +22,13 @@ using namespace adif;
 
 namespace {
 
-// Whether the open file ends in the same bytes as the text (its size being the text's).
-bool TailIs(int fd, std::string_view text) {
-    char tail[64];
-    const size_t n = std::min(text.size(), sizeof tail);
+// Whether the open file, of `size` bytes, ends in the same bytes as tail, a text of that size's last ones.
+bool TailIs(int fd, size_t size, std::string_view tail) {
+    char last[64];
+    const size_t n = std::min(tail.size(), sizeof last);
     if (n == 0) return true;
-    return ::pread(fd, tail, n, static_cast<off_t>(text.size() - n)) == static_cast<ssize_t>(n) &&
-           std::memcmp(tail, text.data() + text.size() - n, n) == 0;
+    return ::pread(fd, last, n, static_cast<off_t>(size - n)) == static_cast<ssize_t>(n) &&
+           std::memcmp(last, tail.data() + tail.size() - n, n) == 0;
 }
 
 // A log made read-only stays as it is, whoever runs the program: root could still write it.
@@ -39,7 +39,8 @@ bool ReadOnlyLog(const struct stat& st) {
 }  // namespace
 
 std::optional<std::string> AdifLog::ClosingText() const {
-    const std::string_view text = text_;
+    // The text's end, from byte tailStart_ on: all that is needed of it here.
+    const std::string_view text = tail_;
     std::string closing;
     bool open = !records_.empty() && !records_.back().ended;
     // A length that the file cannot hold would take in whatever follows, for any reader going by it.
@@ -48,7 +49,8 @@ std::optional<std::string> AdifLog::ClosingText() const {
         // The last value runs to the end of the text and lacks bytes: blanks make it as long as it says.
         if (lastValueShort_ > kMaxPaddingBytes) return std::nullopt;
         closing.append(static_cast<size_t>(lastValueShort_), ' ');
-    } else if (const size_t cut = text.rfind('<'); cut != std::string_view::npos && cut >= lastTagEnd_) {
+    } else if (const size_t cut = text.rfind('<');
+               cut != std::string_view::npos && tailStart_ + cut >= lastTagEnd_) {
         // A "<" after the last tag that could still become one: "<", a name, ":" and digits, ":" and a
         // type, each as far as the text goes. It is finished, so that no reader takes it for the start of
         // a tag that runs on into the record.
@@ -120,9 +122,7 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
             return failed(ErrorCause(error));
         }
         LoadText(header);
-        haveFile_ = true;
-        fileDevice_ = st.st_dev;
-        fileInode_ = st.st_ino;
+        HoldInFile(path, st);
     }
 
     if (!record.empty()) {
@@ -151,13 +151,14 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
         // changed since (by another logger, say, or another file at the path) is read again, keeping
         // the encoding decided for it.
         const bool sameFile = haveFile_ && st.st_dev == fileDevice_ && st.st_ino == fileInode_;
-        bool known = sameFile && static_cast<uint64_t>(st.st_size) == text_.size && TailIs(fd, text_);
+        bool known = sameFile && static_cast<uint64_t>(st.st_size) == size_ && TailIs(fd, size_, tail_);
         if (!known) {
             try {
                 AdifBytes bytes;
                 if (ReadOpenFile(fd, st, kMaxFileBytes, bytes) == 0) {
                     const bool windows1252 = windows1252_;
                     LoadBytes(std::move(bytes));
+                    HoldInFile(path, st);
                     if (sameFile) windows1252_ = windows1252;
                     known = true;
                 }
@@ -191,6 +192,18 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
         block += "\r\n";
         int error = WriteAll(fd, block, write);
         if (!error && ::fsync(fd) != 0) error = errno;
+        // The file as written: a record that closed what was open changes how the text before it reads,
+        // and the whole is read again (a file that can be read, as its end was known).
+        struct stat written {};
+        AdifBytes again;
+        bool readAgain = false;
+        if (!error && known && ::fstat(fd, &written) == 0) {
+            try {
+                readAgain = !closed || ReadOpenFile(fd, written, kMaxFileBytes, again) == 0;
+            } catch (const std::exception&) {
+                readAgain = false;
+            }
+        }
         // What part of the record reached the file goes again: the file stays as it was.
         bool restored = !error || ::ftruncate(fd, st.st_size) == 0;
         // The closing may be the first to tell of a failed write (on a network share); the descriptor
@@ -204,25 +217,44 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
                                    : ErrorCause(error) +
                                          "; part of the record may be left at the end of the file");
 
-        // The record is in the file; the log in memory follows as far as it can. A record that closed
-        // what was open changes how the text before it reads: the whole is read again.
-        const size_t from = text_.size;
-        if (from + block.size() <= std::numeric_limits<uint32_t>::max() / 2) {
+        // The record is in the file; the log in memory follows as far as it can.
+        const size_t from = size_;
+        if (closed) {
+            const bool windows1252 = windows1252_;
             try {
-                text_.Append(block);
-                if (closed) {
-                    const bool windows1252 = windows1252_;
-                    LoadBytes(std::move(text_));
-                    windows1252_ = windows1252;
+                if (readAgain) {
+                    LoadBytes(std::move(again));
+                    HoldInFile(path, written);
                 } else {
-                    const size_t before = records_.size();
-                    Read(from, text_.size, false, false);
-                    for (size_t i = before; i < records_.size(); ++i)
-                        AppendLogText(records_[i]);
+                    Clear();
                 }
-                haveFile_ = known;
+            } catch (const std::exception&) {
+                Clear();
+            }
+            windows1252_ = windows1252;
+        } else if (from + block.size() <= std::numeric_limits<uint32_t>::max() / 2) {
+            try {
+                // A log that no file holds keeps its text, the record with it.
+                std::string_view text = block;
+                size_t base = from;
+                if (path_.empty()) {
+                    text_.Append(block);
+                    text = text_;
+                    base = 0;
+                }
+                const size_t before = records_.size();
+                Read(text.substr(from - base), from, false, false);
+                for (size_t i = before; i < records_.size(); ++i)
+                    AppendLogText(text, base, records_[i]);
+                size_ = from + block.size();
+                std::string end = tail_;
+                end += block;
+                KeepTail(end, tailStart_);
+                haveFile_ = known && readAgain;
                 fileDevice_ = st.st_dev;
                 fileInode_ = st.st_ino;
+                fileTime_ = written.st_mtim;
+                if (haveFile_ && path_.empty()) HoldInFile(path, written);
             } catch (const std::exception&) {
                 haveFile_ = false;
             }

@@ -43,20 +43,4 @@ int ReadOpenFile(int fd, const struct stat& st, size_t maxBytes, AdifBytes& text
     return EFBIG;
 }
 
-int ReadFile(const std::string& path, size_t maxBytes, AdifBytes& text, struct stat& st) {
-    // Not blocking: a pipe or a device at the path is refused, not waited for.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno;
-    int error = 0;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        error = EINVAL;
-    } else {
-        error = ReadOpenFile(fd, st, maxBytes, text);
-    }
-    ::close(fd);
-    return error;
-}
-
 }  // namespace muv::adif

@@ -19,8 +19,5 @@ bool Exists(const std::string& path);
 // Reads the whole of an open plain file of at most maxBytes, from its start, into text. Returns 0 or
 // the errno of the failure (EFBIG when larger).
 int ReadOpenFile(int fd, const struct stat& st, size_t maxBytes, AdifBytes& text);
-// Reads a plain file of at most maxBytes. Returns 0 or the errno of the failure (EFBIG when larger,
-// EINVAL when it is no plain file); st is the file's.
-int ReadFile(const std::string& path, size_t maxBytes, AdifBytes& text, struct stat& st);
 
 }  // namespace muv::adif

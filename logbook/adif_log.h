@@ -16,13 +16,20 @@
 // a log is, reading tells (Windows1252) and appending keeps, whatever the record brings. Reading takes each
 // value on its own all the same (DecodeText: valid UTF-8 with multi-byte characters as UTF-8, anything else
 // as Windows-1252), so a log of mixed values reads whole. The values given out, and LogText, are UTF-8; the
-// file's own bytes are kept for writing the log out again.
+// file's own bytes are what the log is written out with again.
+//
+// A log read from a file is kept in memory as LogText, where each record is in the file, and the file's
+// last bytes (what appending needs to know of how it ends); the file's own bytes are not kept. What is
+// given out of them (Fields, FieldValue, HeaderText, HeaderFields, AdifText) is read from the file again
+// when asked, as long as it is the file as read or last written (the same file, size and time of its
+// last change); a log that no file holds (LoadText) keeps its text.
 //
 // Loading never changes the file, and appending only adds to it. The searchable LogText is built from
 // what was read: upper case, one known field per line, each ended by CR LF, every record ended by
 // "<EOR>" and CR LF, with the repairs that the look-ups rely on made in memory only (see LogText).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -40,10 +47,10 @@
 
 namespace muv {
 
-// One field as the log holds it; the name and type views point into the log's text.
+// One field as the log holds it.
 struct AdifField {
-    std::string_view Name;  // as written ("call", "QSO_DATE")
-    std::string_view Type;  // the type indicator ("D" of "<QSO_DATE:8:D>"); "" when none
+    std::string Name;  // as written ("call", "QSO_DATE")
+    std::string Type;  // the type indicator ("D" of "<QSO_DATE:8:D>"); "" when none
     // The value as UTF-8: its bytes, as many as declared (fewer only at the end of the file), decoded.
     std::string Value;
 };
@@ -111,6 +118,10 @@ class AdifLog {
 public:
     // Larger files are not taken for a log: nothing is read from them.
     static constexpr size_t kMaxFileBytes = size_t{512} << 20;
+    // A log's file is read this much at a time, into the same memory (more at once only where a record
+    // is longer): its whole is never in memory as it is read.
+    static constexpr size_t kReadPieceBytes = size_t{1} << 20;
+    static constexpr size_t kMinReadPieceBytes = 512;
 
     explicit AdifLog(AdifCountries countries = {});
 
@@ -122,6 +133,9 @@ public:
     // the message, titled "ADIF Error", says where the file must be mended: "The log '<path>' is damaged
     // at record 2 (line 2, byte offset 45): its NOTES field declares 9999999999 bytes, ...".
     AdifLoadResult LoadLogBook(const std::string& path);
+    // How much of a file LoadLogBook reads at a time (kReadPieceBytes unless set, at least
+    // kMinReadPieceBytes): tests make it small, so that records and values meet the pieces' ends.
+    void SetReadPiece(size_t bytes) { readPiece_ = bytes < kMinReadPieceBytes ? kMinReadPieceBytes : bytes; }
     // The same on a text that no file holds (a text larger than kMaxFileBytes is not taken).
     void LoadText(std::string text);
 
@@ -177,6 +191,9 @@ public:
     uint64_t Generation() const { return generation_; }
 
     // --- the log as read: every field, for look-ups and for writing it out again ---
+    // These read a log's file again (see above). A file that is no longer the one read or last written
+    // (changed or replaced behind the log's back, or one that cannot be read) gives nothing: no fields,
+    // "" for values and texts, rather than the bytes of another file for the records read.
     size_t RecordCount() const { return records_.size(); }
     std::vector<AdifField> Fields(size_t record) const;
     // The value (UTF-8) of the record's first field of that name (any case); "" when it has none.
@@ -208,31 +225,70 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    // Takes the bytes for the log and reads them (the encoding decided by them).
+    // Takes the bytes for the log and reads them (the encoding decided by them); they stay in text_.
     void LoadBytes(AdifBytes text);
-    // Reads the fields of text_[from, to) into records_ (and, for the start of the file, the header);
-    // with writeLogText, LogText is written along, header and records; with fileStart, the encoding is
-    // decided too.
-    void Read(size_t from, size_t to, bool fileStart, bool writeLogText);
-    void AppendLogText(const Range& range);
-    // Calls visit(field) for each field of text_[from, to).
+    // Reads the log from an open plain file, from its start, a piece at a time; text_ stays empty.
+    // Returns 0 or the errno of the failure (EFBIG when larger than kMaxFileBytes); the log is empty then.
+    int LoadOpenFile(int fd, const struct stat& st);
+    // After a load of the file at `path` (st being what it was when read): the log's text is that file's,
+    // and text_ is let go.
+    void HoldInFile(const std::string& path, const struct stat& st);
+    // Reads the fields of text, the log's text from byte `base` on to its end, into records_ (and, for
+    // the start of the file, the header); with writeLogText, LogText is written along, header and
+    // records; with fileStart, the encoding is decided too.
+    void Read(std::string_view text, size_t base, bool fileStart, bool writeLogText);
+    // What reading a log in pieces carries from one piece to the next.
+    struct ReadState {
+        bool firstTag = true;  // whether no tag was read yet
+        // The header's lines not yet in LogText, and where they go once its "<EOH>" line is there (npos
+        // before).
+        std::string header;
+        size_t headerEnd = std::string::npos;
+    };
+    // The same from text[from] on. Unless it is the last piece, text is followed by more of the log:
+    // then only the records and headers whose reading the end of the piece cannot change are read,
+    // and where the next piece is to go on (where the last of them ends, `from` when none) is returned.
+    size_t Read(std::string_view text, size_t base, size_t from, bool fileStart, bool writeLogText, bool last,
+                ReadState& state);
+    // A record's LogText, from text, the log's text from byte base on.
+    void AppendLogText(std::string_view text, size_t base, const Range& range);
+    // Calls visit(field) for each field of text[from, to).
     template <typename Visit>
-    void ForEachField(size_t from, size_t to, const Visit& visit) const;
+    static void ForEachField(std::string_view text, size_t from, size_t to, const Visit& visit);
+    // Keeps of end, the log's text from byte endStart to its end, what ClosingText and appending need:
+    // the last bytes, from the last "<" that may be a tag cut short on.
+    void KeepTail(std::string_view end, size_t endStart);
+    // The log's text [from, to): a view into text_, or read from the file into buffer; none when the file
+    // is no longer the one read or cannot be read.
+    std::optional<std::string_view> Bytes(size_t from, size_t to, std::string& buffer) const;
+    // Line ends in the log's text before byte pos, with text being that text from byte base on.
+    size_t LineEndsBefore(std::string_view text, size_t base, size_t pos) const;
     // A record's LogText, or a header's lines into out, from its fields: fields(visit) calls
     // visit(field) for each, in order.
     template <typename FieldSource>
     void AppendRecordLogText(const FieldSource& fields);
     template <typename FieldSource>
     void AppendHeaderLogText(std::string& out, const FieldSource& fields);
-    std::string_view RawHeaderText() const;
+    std::string RawHeaderText() const;
     bool CountryKnown(std::string_view name);
     const std::string& CountryOf(std::string_view callsign);
     void Clear();
-    // Notes a damaged length whose tag starts at text_[pos], unless one was noted before.
-    void NoteDamage(size_t pos, size_t record, std::string_view field, uint64_t declared);
+    // Notes a damaged length whose tag starts at byte pos of the log's text (text being that text from
+    // byte base on), unless one was noted before.
+    void NoteDamage(std::string_view text, size_t base, size_t pos, size_t record, std::string_view field,
+                    uint64_t declared);
 
     AdifCountries countries_;
+    // The log's text while no file holds it (LoadText); else empty, the text being the file's at path_.
     AdifBytes text_;
+    std::string path_;
+    size_t size_ = 0;  // the log's text's length
+    // The text's last bytes (at least 64 of them, as far as it has), from byte tailStart_ on.
+    std::string tail_;
+    size_t tailStart_ = 0;
+    static constexpr size_t kTailBytes = 64;
+    size_t readPiece_ = kReadPieceBytes;
+    int loadFd_ = -1;  // the file being loaded, while it is
     std::vector<Range> records_;
     std::vector<Range> headerFields_;  // the stretches of header fields before each "<EOH>"
     Range headerText_;
@@ -242,10 +298,12 @@ private:
     size_t lastTagEnd_ = 0;
     uint64_t lastValueShort_ = 0;
     std::optional<AdifDamage> damage_;
-    // The file the log was read from or last written to (its text then being text_), when there is one.
+    // The file the log was read from or last written to (its text then being the log's), when there is
+    // one, and the time of its last change then.
     bool haveFile_ = false;
     dev_t fileDevice_ = 0;
     ino_t fileInode_ = 0;
+    struct timespec fileTime_ {};
     std::string logText_;
     uint64_t generation_ = 0;
     std::unordered_map<std::string, bool, Hash, std::equal_to<>> knownCountries_;

@@ -1,5 +1,7 @@
 // Reading the log: the file (or a text) read into records, and LogText written along.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +31,15 @@ constexpr size_t kMaxRemembered = 65536;
 constexpr size_t kMaxHeldFields = 256;
 
 static_assert(AdifLog::kMaxFileBytes < std::numeric_limits<uint32_t>::max() / 2);
+
+// Whether a tag read in text, a piece of the log that more of it follows, reads as it would in the whole
+// log. Of a piece, only what comes before its last "<EOR>" or "<EOH>" is kept, and nothing before such a
+// tag was read otherwise than the whole log reads it: a tag's head ends before it, a value ends by its
+// length or at a "<" beyond that, blanks looked past end at one. Only a length that runs past the end of
+// the piece over the tags after it reads otherwise: as damage there, maybe not in the whole.
+bool ReadsAlike(const Tag& tag) {
+    return !tag.overrun;
+}
 
 bool Blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
@@ -215,18 +226,29 @@ AdifLoadResult AdifLog::LoadLogBook(const std::string& path) {
         return AdifLoadResult{false, "Error in ADIF file", "ADIF Error", cause};
     };
     try {
-        AdifBytes text;
+        // Not blocking: a pipe or a device at the path is refused, not waited for.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) return failure(ErrorCause(errno));
         struct stat st {};
-        const int error = ReadFile(path, kMaxFileBytes, text, st);
+        int error = 0;
+        try {
+            error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : LoadOpenFile(fd, st);
+        } catch (const std::exception&) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+        if (error) Clear();
         if (error == EFBIG)
             return failure("the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
         if (error == EINVAL) return failure("it is not a plain file");
         if (error) return failure(ErrorCause(error));
-        if (text.size < 2) return failure(text.size == 0 ? "the file is empty" : "the file is too short");
-        LoadBytes(std::move(text));
-        haveFile_ = true;
-        fileDevice_ = st.st_dev;
-        fileInode_ = st.st_ino;
+        if (size_ < 2) {
+            const bool empty = size_ == 0;
+            Clear();
+            return failure(empty ? "the file is empty" : "the file is too short");
+        }
+        HoldInFile(path, st);
         if (damage_) {
             return {true,
                     "The log '" + path + "' is damaged at " + damage_->Place() + ": " +
@@ -253,23 +275,113 @@ void AdifLog::LoadText(std::string text) {
 void AdifLog::LoadBytes(AdifBytes text) {
     Clear();
     text_ = std::move(text);
+    size_ = text_.size;
     ReserveInLargePages(logText_, text_.size + text_.size / 8);
     // Records are seldom shorter than this; a log of shorter ones only makes more room as it goes.
     ReserveInLargePages(records_, text_.size / 256);
-    Read(0, text_.size, true, true);
+    Read(text_, 0, true, true);
+    KeepTail(text_, 0);
 }
 
-void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
+int AdifLog::LoadOpenFile(int fd, const struct stat& st) {
+    Clear();
+    if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) return EFBIG;
+    const auto expected = static_cast<size_t>(st.st_size);
+    ReserveInLargePages(logText_, expected + expected / 8);
+    ReserveInLargePages(records_, expected / 256);
+    // The file is read a piece at a time, into the same memory: what the pieces' records and headers
+    // are is read from each, the rest (and the few bytes before it that the tail is kept of) going on
+    // with the next piece. A piece in which no record or header ends is made larger. One byte more than
+    // the file has finds its end at once.
+    AdifBytes piece;
+    piece.Reserve(std::min(expected + 1, readPiece_));
+    ReadState state;
+    size_t base = 0, from = 0;
+    loadFd_ = fd;
+    struct Done {
+        int& loading;
+        ~Done() { loading = -1; }
+    } done{loadFd_};
+    for (;;) {
+        bool end = false;
+        while (piece.size < piece.capacity && !end) {
+            const ssize_t n = ::pread(fd, piece.data.get() + piece.size, piece.capacity - piece.size,
+                                      static_cast<off_t>(base + piece.size));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int error = errno;
+                Clear();
+                return error;
+            }
+            end = n == 0;
+            piece.size += static_cast<size_t>(n);
+        }
+        if (base + piece.size > kMaxFileBytes) {
+            Clear();
+            return EFBIG;
+        }
+        const std::string_view text = piece;
+        if (end) {
+            Read(text, base, from, true, true, true, state);
+            size_ = base + piece.size;
+            KeepTail(text, base);
+            return 0;
+        }
+        const size_t next = Read(text, base, from, true, true, false, state);
+        if (next == from) {
+            piece.Reserve(std::min(2 * piece.capacity, kMaxFileBytes + 1 - base));
+            continue;
+        }
+        const size_t keep = next > kTailBytes ? next - kTailBytes : 0;
+        std::memmove(piece.data.get(), piece.data.get() + keep, piece.size - keep);
+        piece.size -= keep;
+        base += keep;
+        from = next - keep;
+    }
+}
+
+void AdifLog::HoldInFile(const std::string& path, const struct stat& st) {
+    text_ = {};
+    path_ = path;
+    haveFile_ = true;
+    fileDevice_ = st.st_dev;
+    fileInode_ = st.st_ino;
+    fileTime_ = st.st_mtim;
+}
+
+void AdifLog::KeepTail(std::string_view end, size_t endStart) {
+    size_t keep = end.size() > kTailBytes ? end.size() - kTailBytes : 0;
+    // A "<" after the last tag that may be one cut short is kept with all after it.
+    if (const size_t cut = end.rfind('<'); cut != std::string_view::npos && endStart + cut >= lastTagEnd_) {
+        CutTag tag;
+        if (ReadCutTag(end.substr(cut + 1), tag)) keep = std::min(keep, cut);
+    }
+    tail_.assign(end.substr(keep));
+    tailStart_ = endStart + keep;
+}
+
+void AdifLog::Read(std::string_view text, size_t base, bool fileStart, bool writeLogText) {
+    ReadState state;
+    state.firstTag = fileStart;
+    Read(text, base, 0, fileStart, writeLogText, true, state);
+}
+
+size_t AdifLog::Read(std::string_view text, size_t base, size_t from, bool fileStart, bool writeLogText,
+                     bool last, ReadState& state) {
+    const size_t to = text.size();
     size_t pending = std::string::npos;  // where the fields not yet ended by "<EOR>" or "<EOH>" begin
-    bool firstTag = fileStart;
+    bool& firstTag = state.firstTag;
+    const bool firstTagBefore = firstTag;
+    // Where the last record or header read ends: what follows is read again with the next piece.
+    size_t stretchEnd = from;
     // While LogText is written along: the pending fields (held while they are few); the header's lines
     // not yet in LogText, and where they go once its "<EOH>" line is there (npos before).
     std::vector<FieldText> fields;
     bool held = true;
-    std::string header;
-    size_t headerEnd = std::string::npos;
-    const auto range = [](size_t begin, size_t end, bool ended) {
-        return Range{static_cast<uint32_t>(begin), static_cast<uint32_t>(end), ended};
+    std::string& header = state.header;
+    size_t& headerEnd = state.headerEnd;
+    const auto range = [base](size_t begin, size_t end, bool ended) {
+        return Range{static_cast<uint32_t>(base + begin), static_cast<uint32_t>(base + end), ended};
     };
     // The pending fields, up to `end`: those held, or else read again.
     const auto pendingFields = [&](size_t end) {
@@ -278,7 +390,7 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
                 for (const FieldText& field : fields)
                     visit(field);
             } else {
-                ForEachField(begin, end, visit);
+                ForEachField(text, begin, end, visit);
             }
         };
     };
@@ -288,10 +400,10 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
         held = true;
     };
     uint64_t lastValueShort = 0;
-    const size_t lastTagEnd = ForEachTag(text_, from, to, [&](const Tag& tag, size_t pos) {
+    const size_t lastTagEnd = ForEachTag(text, from, to, [&](const Tag& tag, size_t pos) {
+        if (!last && !ReadsAlike(tag)) return false;
         if (firstTag) {
-            if (!Blank(std::string_view(text_).substr(from, pos - from)))
-                headerText_ = range(from, pos, false);
+            if (!Blank(text.substr(from, pos - from))) headerText_ = range(from, pos, false);
             firstTag = false;
         }
         // Only the last tag can be cut short by the end.
@@ -299,7 +411,7 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
         if (cut) lastValueShort = tag.length - tag.value.size();
         // A length that the file cannot hold: it runs over the tags after it, or too far to be closed.
         if (tag.overrun || (cut && lastValueShort > kMaxPaddingBytes))
-            NoteDamage(pos, records_.size() + 1, tag.name, tag.length);
+            NoteDamage(text, base, base + pos, records_.size() + 1, tag.name, tag.length);
         switch (tag.kind) {
             case TagKind::Field:
                 if (pending == std::string::npos) pending = pos;
@@ -319,13 +431,14 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
                 if (pending != std::string::npos) records_.push_back(range(pending, pos, true));
                 if (writeLogText && pending != std::string::npos) AppendRecordLogText(pendingFields(pos));
                 nextStretch();
+                stretchEnd = tag.next;
                 break;
             case TagKind::EndOfHeader:
                 // Fields before "<EOH>" belong to the header, also those of a second header (two files
                 // put together).
                 hasHeader_ = true;
                 if (pending != std::string::npos) headerFields_.push_back(range(pending, pos, true));
-                if (damage_ && pending != std::string::npos && damage_->offset >= pending)
+                if (damage_ && pending != std::string::npos && damage_->offset >= base + pending)
                     damage_->record = 0;
                 if (writeLogText) {
                     // LogText starts with the header's fields, all of them before its one "<EOH>" line,
@@ -340,26 +453,36 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
                     }
                 }
                 nextStretch();
+                stretchEnd = tag.next;
                 break;
         }
+        return true;
     });
-    if (lastTagEnd != std::string_view::npos) lastTagEnd_ = lastTagEnd;
+    if (!last) {
+        // The fields after the last record or header are read again with the next piece.
+        if (stretchEnd == from) {
+            firstTag = firstTagBefore;
+            if (firstTag) headerText_ = {};
+        } else {
+            lastTagEnd_ = base + stretchEnd;
+        }
+        return stretchEnd;
+    }
+    if (lastTagEnd != std::string_view::npos) lastTagEnd_ = base + lastTagEnd;
     lastValueShort_ = lastValueShort;
-    if (firstTag && !Blank(std::string_view(text_).substr(from, to - from)))
-        headerText_ = range(from, to, false);
+    if (firstTag && !Blank(text.substr(from, to - from))) headerText_ = range(from, to, false);
     if (pending != std::string::npos) {
         records_.push_back(range(pending, to, false));
         if (writeLogText) AppendRecordLogText(pendingFields(to));
     }
     // A tag that the end cuts short, its length too large to be closed with blanks.
     if (lastValueShort == 0) {
-        const std::string_view text = text_;
         if (const size_t cut = text.rfind('<');
-            cut != std::string_view::npos && cut >= from && cut >= lastTagEnd_) {
+            cut != std::string_view::npos && cut >= from && base + cut >= lastTagEnd_) {
             CutTag tag;
             if (ReadCutTag(text.substr(cut + 1), tag) && tag.length > kMaxPaddingBytes)
-                NoteDamage(cut, records_.size() + (pending == std::string::npos ? 1 : 0), tag.name,
-                           tag.length);
+                NoteDamage(text, base, base + cut, records_.size() + (pending == std::string::npos ? 1 : 0),
+                           tag.name, tag.length);
         }
     }
     if (writeLogText && hasHeader_) {
@@ -369,11 +492,12 @@ void AdifLog::Read(size_t from, size_t to, bool fileStart, bool writeLogText) {
             logText_.insert(headerEnd, header);
         }
     }
+    return to;
 }
 
 template <typename Visit>
-void AdifLog::ForEachField(size_t from, size_t to, const Visit& visit) const {
-    ForEachTag(text_, from, to, [&](const Tag& tag, size_t) {
+void AdifLog::ForEachField(std::string_view text, size_t from, size_t to, const Visit& visit) {
+    ForEachTag(text, from, to, [&](const Tag& tag, size_t) {
         if (tag.kind == TagKind::Field) visit(FieldText{tag.name, tag.type, tag.value});
     });
 }
@@ -445,8 +569,9 @@ void AdifLog::AppendRecordLogText(const FieldSource& fields) {
     if (any) logText_ += "<EOR>\r\n";
 }
 
-void AdifLog::AppendLogText(const Range& range) {
-    AppendRecordLogText([&](const auto& visit) { ForEachField(range.begin, range.end, visit); });
+void AdifLog::AppendLogText(std::string_view text, size_t base, const Range& range) {
+    AppendRecordLogText(
+        [&](const auto& visit) { ForEachField(text, range.begin - base, range.end - base, visit); });
 }
 
 }  // namespace muv

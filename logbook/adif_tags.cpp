@@ -110,7 +110,8 @@ bool ReadCutTag(std::string_view rest, CutTag& tag) {
 std::vector<AdifField> FieldsIn(std::string_view text, size_t from, size_t to) {
     std::vector<AdifField> fields;
     ForEachTag(text, from, to, [&](const Tag& tag, size_t) {
-        if (tag.kind == TagKind::Field) fields.push_back({tag.name, tag.type, DecodeText(tag.value)});
+        if (tag.kind == TagKind::Field)
+            fields.push_back({std::string(tag.name), std::string(tag.type), DecodeText(tag.value)});
     });
     return fields;
 }

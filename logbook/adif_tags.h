@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/cp1252.h"
@@ -139,8 +140,8 @@ inline bool ReadTag(std::string_view text, size_t pos, size_t limit, Tag& tag, s
     return true;
 }
 
-// Calls found(tag, position of its "<") for each tag in text[from, to), in order. Returns where the
-// last tag ends (npos when there is none).
+// Calls found(tag, position of its "<") for each tag in text[from, to), in order, until it returns false
+// (when it returns a bool). Returns where the last tag that it took ends (npos when there is none).
 template <typename Found>
 size_t ForEachTag(std::string_view text, size_t from, size_t to, Found&& found) {
     size_t pos = from;
@@ -162,7 +163,11 @@ size_t ForEachTag(std::string_view text, size_t from, size_t to, Found&& found) 
             ++pos;
             continue;
         }
-        found(tag, pos);
+        if constexpr (std::is_same_v<std::invoke_result_t<Found&, const Tag&, size_t>, bool>) {
+            if (!found(tag, pos)) break;
+        } else {
+            found(tag, pos);
+        }
         pos = last = tag.next;
     }
     return last;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,6 +41,23 @@ std::vector<FieldList> Records(const AdifLog& log) {
     for (size_t i = 0; i < log.RecordCount(); ++i)
         records.push_back(List(log.Fields(i)));
     return records;
+}
+
+// Two logs that give out the same of what they read.
+void ExpectSameLog(const AdifLog& a, const AdifLog& b) {
+    ASSERT_EQ(a.LogText(), b.LogText());
+    ASSERT_EQ(Records(a), Records(b));
+    for (size_t i = 0; i < a.RecordCount(); ++i)
+        ASSERT_EQ(a.RecordEnded(i), b.RecordEnded(i)) << i;
+    ASSERT_EQ(a.HeaderText(), b.HeaderText());
+    ASSERT_EQ(List(a.HeaderFields()), List(b.HeaderFields()));
+    ASSERT_EQ(a.AdifText(), b.AdifText());
+    ASSERT_EQ(a.ClosingText(), b.ClosingText());
+    ASSERT_EQ(a.Windows1252(), b.Windows1252());
+    ASSERT_EQ(a.Damage().has_value(), b.Damage().has_value());
+    if (a.Damage()) {
+        ASSERT_EQ(a.Damage()->Fault(true), b.Damage()->Fault(true));
+    }
 }
 
 std::string Read(const std::string& path) {
@@ -921,6 +939,85 @@ TEST_F(AdifFile, ReadOnlyLogIsReadAsItIs) {
     EXPECT_EQ(Names(scratch.Folder()), std::vector<std::string>{"log.adi"});
 }
 
+// The fields of a log read from a file are the file's as read, or none: never those of a file that
+// another program wrote at the path since, even one of the same size, until the log reads it again.
+TEST_F(AdifFile, FieldsAreNeverThoseOfAFileChangedBehindTheLog) {
+    const std::string file = "<CALL:4>K1AB<BAND:3>40m<EOR>\r\n<CALL:4>W1AW<BAND:3>80m<EOR>\r\n";
+    std::string other = file;
+    other.replace(other.find("K1AB"), 4, "DL1X");
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    const auto written = [&] { return std::tuple(fs::file_size(path), fs::last_write_time(path)); };
+    Write(path, file);
+    ASSERT_TRUE(log.LoadLogBook(path).loaded);
+    EXPECT_EQ(log.FieldValue(0, "CALL"), "K1AB");
+    EXPECT_EQ(List(log.HeaderFields()), FieldList{});
+    // Written over in place, the same size (its time set apart, as a write a moment later leaves it).
+    Write(path, other);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    EXPECT_EQ(log.FieldValue(0, "CALL"), "");
+    EXPECT_EQ(List(log.Fields(1)), FieldList{});
+    EXPECT_EQ(log.AdifText(), "");
+    // Another file put at the path.
+    ASSERT_TRUE(log.LoadLogBook(path).loaded);
+    const auto before = written();
+    Write(scratch.Path("new.adi"), file);
+    fs::rename(scratch.Path("new.adi"), path);
+    EXPECT_EQ(log.FieldValue(0, "CALL"), "");
+    EXPECT_NE(written(), before);
+    // A contact appended reads the file as it is now, and the log gives out the fields of what it read.
+    ASSERT_EQ(log.AppendAdifRecord(path, "<CALL:5>EA8ZZ<EOR>").result, 1);
+    EXPECT_EQ(log.FieldValue(0, "CALL"), "K1AB");
+    EXPECT_EQ(log.FieldValue(2, "CALL"), "EA8ZZ");
+    AdifLog again;
+    ASSERT_TRUE(again.LoadLogBook(path).loaded);
+    EXPECT_EQ(Records(again), Records(log));
+    EXPECT_EQ(log.AdifText(), again.AdifText());
+    EXPECT_NE(log.AdifText().find("<CALL:4>W1AW\r\n<BAND:3>80m\r\n<EOR>\r\n\r\n<CALL:5>EA8ZZ"),
+              std::string::npos);
+}
+
+// A log file is read a piece at a time: wherever the pieces end (in a tag, a value counted in
+// characters, the blanks after one, a record longer than a piece, a damaged length), the log is the one
+// that its whole text gives.
+TEST_F(AdifFile, ALogReadInPiecesIsTheLogReadWhole) {
+    const std::string ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD";  // four characters in eight bytes
+    std::string euros;                                            // 150 characters in 450 bytes
+    for (int n = 0; n < 150; ++n)
+        euros += "\xE2\x82\xAC";
+    // A value that holds records, longer than a piece.
+    std::string records;
+    while (records.size() < 1400)
+        records += "<CALL:4>K1AB<EOR>\r\n";
+    std::string text = "Free text\r\n<ADIF_VER:5>3.1.4<EOH>\r\n<NOTES:" + std::to_string(records.size()) +
+                       ">" + records + "<EOR>\r\n";
+    for (int i = 0; i < 24; ++i) {
+        // Read by bytes (a letter follows the blanks), by characters, and by characters again.
+        text += "<NAME:4>" + ivan + std::string(270 + i, ' ') + "x<CALL:4>K1AB<EOR>\r\n";
+        text += "<NAME:4>" + ivan + std::string(270 + i, ' ') + "<CALL:4>UA1A<EOR>\r\n";
+        text += "<NOTES:150>" + euros + std::string(i, ' ') + "<CALL:5>UA9XY<EOR>\r\n";
+    }
+    // A record of more fields than are held, one longer than a piece, blanks, a Windows-1252 value, and
+    // a second header.
+    for (int n = 0; n < 300; ++n)
+        text += "<X:1>" + std::to_string(n % 10);
+    text += "<CALL:4>W1AW<EOR>\r\n<NOTES:1500>" + std::string(1500, 'a') + "<EOR>\r\n";
+    text += "<CALL:4>K1AB" + std::string(700, ' ') + "<NAME:6>M\xFCller<EOR>\r\n<PROGRAMID:3>ABC<EOH>\r\n";
+    const std::string texts[] = {text + "<CALL:4>DL1AB<NOTES:20>abc",
+                                 text + "<NOTES:99999999>" + text + "<CALL:4>DL1AB<EO"};
+    for (const std::string& log : texts) {
+        AdifLog whole(Countries());
+        whole.LoadText(log);
+        Write(path, log);
+        for (size_t piece = AdifLog::kMinReadPieceBytes; piece < 1000; ++piece) {
+            SCOPED_TRACE(piece);
+            AdifLog pieces(Countries());
+            pieces.SetReadPiece(piece);
+            ASSERT_TRUE(pieces.LoadLogBook(path).loaded);
+            ASSERT_NO_FATAL_FAILURE(ExpectSameLog(pieces, whole));
+        }
+    }
+}
+
 // ------------------------------------------------------------------ fuzz
 
 // Random and mutated logs: loading never crashes nor loops, memory stays proportional to the text,
@@ -1061,6 +1158,20 @@ TEST(AdifFuzz, RandomAndMutatedLogs) {
             }
             ASSERT_EQ(Read(path), input);
             ASSERT_EQ(Names(scratch.Folder()), std::vector<std::string>{"fuzz.adi"});
+
+            // Read from the file in small pieces, several times its size put together: the log is the
+            // one that its text gives, whatever its records meet the pieces' ends with.
+            std::string text = input;
+            while (!input.empty() && text.size() < 6000)
+                text += below(3) == 0 ? input.substr(below(input.size())) : input;
+            AdifLog whole(Countries()), pieces(Countries());
+            whole.LoadText(text);
+            Write(path, text);
+            pieces.SetReadPiece(below(2000));
+            ASSERT_EQ(pieces.LoadLogBook(path).loaded, text.size() >= 2);
+            if (text.size() >= 2) {
+                ASSERT_NO_FATAL_FAILURE(ExpectSameLog(pieces, whole));
+            }
         }
     }
 }
