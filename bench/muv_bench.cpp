@@ -487,6 +487,24 @@ double MedianShift(const std::vector<double>& plain, const std::vector<double>& 
     return Quantile(shifts, 0.5);
 }
 
+// The rest of a shift table's row: the median shift of each of `count` sets of readings (set(k)) against
+// the plain ones, then the largest single shift and the draws lost; the largest joins worstShift.
+template <typename SetOf>
+void PrintShiftRow(const std::vector<double>& plain, size_t count, const SetOf& set, double& worstShift) {
+    double worst = 0;
+    int lost = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const double median = MedianShift(plain, set(k), worst, lost);
+        if (std::isnan(median)) {
+            std::cout << std::setw(10) << "-";
+        } else {
+            std::cout << std::showpos << std::setprecision(1) << std::setw(10) << median << std::noshowpos;
+        }
+    }
+    worstShift = std::max(worstShift, worst);
+    std::cout << std::setprecision(1) << std::setw(9) << worst << std::setw(7) << lost << '\n';
+}
+
 void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all) {
     const size_t distances = o.carrierDistancesHz.size();
     std::cout << std::fixed << "\nS/N read-out shift by a steady carrier " << std::setprecision(0)
@@ -503,20 +521,12 @@ void PrintCarrierShifts(const Options& o, const std::vector<ModeReadings>& all) 
         for (int side = 0; side < 2; ++side) {
             std::cout << "  M" << std::left << std::setw(4) << o.modes[i] << std::setw(6)
                       << (side == 0 ? "below" : "above") << std::right;
-            double worst = 0;
-            int lost = 0;
-            for (size_t k = 0; k < distances; ++k) {
-                const double median = MedianShift(
-                    all[i].plain, all[i].carried[static_cast<size_t>(side) * distances + k], worst, lost);
-                if (std::isnan(median)) {
-                    std::cout << std::setw(10) << "-";
-                } else {
-                    std::cout << std::showpos << std::setprecision(1) << std::setw(10) << median
-                              << std::noshowpos;
-                }
-            }
-            worstShift = std::max(worstShift, worst);
-            std::cout << std::setprecision(1) << std::setw(9) << worst << std::setw(7) << lost << '\n';
+            PrintShiftRow(
+                all[i].plain, distances,
+                [&](size_t k) -> const std::vector<double>& {
+                    return all[i].carried[static_cast<size_t>(side) * distances + k];
+                },
+                worstShift);
         }
     }
     std::cout << "  largest shift: " << std::setprecision(1) << worstShift << " dB\n" << std::flush;
@@ -537,20 +547,12 @@ void PrintSeveralCarrierShifts(const Options& o, const std::vector<ModeReadings>
         for (int row = 0; row < 2; ++row) {
             std::cout << "  M" << std::left << std::setw(4) << o.modes[i] << std::setw(10)
                       << (row == 0 ? "two" : "three") << std::right;
-            double worst = 0;
-            int lost = 0;
-            for (int k = 0; k < kPlacements; ++k) {
-                const double median = MedianShift(
-                    all[i].plain, all[i].several[static_cast<size_t>(row * kPlacements + k)], worst, lost);
-                if (std::isnan(median)) {
-                    std::cout << std::setw(10) << "-";
-                } else {
-                    std::cout << std::showpos << std::setprecision(1) << std::setw(10) << median
-                              << std::noshowpos;
-                }
-            }
-            worstShift = std::max(worstShift, worst);
-            std::cout << std::setprecision(1) << std::setw(9) << worst << std::setw(7) << lost << '\n';
+            PrintShiftRow(
+                all[i].plain, kPlacements,
+                [&](size_t k) -> const std::vector<double>& {
+                    return all[i].several[static_cast<size_t>(row * kPlacements) + k];
+                },
+                worstShift);
         }
     }
     std::cout << "  largest shift: " << std::setprecision(1) << worstShift << " dB\n" << std::flush;
