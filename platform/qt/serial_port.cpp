@@ -259,11 +259,8 @@ void QtSerialPort::StartGuard() {
 
 void QtSerialPort::StopGuard(bool released) {
     alive_.stop();
-    if (guardSays_) {
-        // Perhaps from inside its own signal.
-        guardSays_->setEnabled(false);
-        guardSays_.release()->deleteLater();
-    }
+    // Perhaps from inside its own signal: it goes with the next guard, or with the port.
+    if (guardSays_) guardSays_->setEnabled(false);
     if (released) guard_.Tell(false);
     guard_.LetGo(kGuardEndMilliseconds);
 }
