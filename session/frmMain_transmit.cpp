@@ -548,9 +548,10 @@ void frmMain::DdsBoxFailed(const std::string& why) {
 }
 
 void frmMain::SerialKeyReleased() {
-    StopSerialKeyedTransmission("The transmission was stopped: MUV did not answer for 10 s, and the "
-                                "transmitter keyed on COM" +
-                                Str(station_->comPuertoSerie.CommPort()) + " was released meanwhile.");
+    const std::string com = "COM" + Str(station_->comPuertoSerie.CommPort());
+    StopSerialKeyedTransmission(
+        "The transmission was stopped: MUV did not answer for 10 s, and the transmitter keyed on " + com +
+        " was released meanwhile.");
 }
 
 void frmMain::StopSerialKeyedTransmission(std::string text) {

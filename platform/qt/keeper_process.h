@@ -1,8 +1,8 @@
-// Starting muv-rig-keeper, the helper that sees that the transmitter is never left keyed (rig/rig_keeper.cpp),
-// and holding it. Its standard input is one end of a socket pair whose other end only MUV holds: on it MUV
-// says "1" while the transmitter is keyed (and every second while it stays so) and "0" once it has released
-// it, and the helper may answer. The helper acts when that end closes, however MUV ends, and when MUV falls
-// silent while keyed.
+// Starting muv-rig-keeper, the helper that sees that the transmitter is never left keyed
+// (rig/rig_keeper.cpp), and holding it. Its standard input is one end of a socket pair whose other end only
+// MUV holds: on it MUV says "1" while the transmitter is keyed (and every second while it stays so) and "0"
+// once it has released it, and the helper may answer. The helper acts when that end closes, however MUV ends,
+// and when MUV falls silent while keyed.
 #pragma once
 
 #include <sys/types.h>
