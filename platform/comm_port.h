@@ -41,6 +41,11 @@ public:
 
     // Writes the bytes as they stand; raises SerialPortError when the port is closed or the write fails.
     virtual void Output(const std::string& bytes) = 0;
+
+    // What tells the device on the port to stop (a DDS box's "KEY OFF"), "" for nothing: written before
+    // both lines drop when the program cannot release the port itself (a crash, a kill, a program stopped
+    // or hung while it holds the port open). Given before the port opens.
+    virtual void SetReleaseText(const std::string& text) { (void)text; }
 };
 
 }  // namespace muv

@@ -111,14 +111,7 @@ Report ReadReport(int fd, long long deadline) {
 void ReleaseSerial() {
     const int fd = g_serialFd.load();
     if (fd < 0) return;
-    if (g_serialTextValid.load()) {
-        const size_t length = std::strlen(g_serialText);
-        const long long deadline = NowMs() + 300;
-        WriteAll(fd, g_serialText, length, deadline);
-        ::tcdrain(fd);
-    }
-    int lines = TIOCM_RTS | TIOCM_DTR;
-    ::ioctl(fd, TIOCMBIC, &lines);
+    ReleaseSerialPort(fd, g_serialTextValid.load() ? g_serialText : "");
 }
 
 alignas(16) char g_altStack[64 * 1024];
@@ -132,6 +125,17 @@ void OnCrash(int signal) {
 }
 
 }  // namespace
+
+void ReleaseSerialPort(int fd, const char* text) {
+    const size_t length = std::strlen(text);
+    if (length > 0) {
+        const long long deadline = NowMs() + 300;
+        WriteAll(fd, text, length, deadline);
+        ::tcdrain(fd);
+    }
+    int lines = TIOCM_RTS | TIOCM_DTR;
+    ::ioctl(fd, TIOCMBIC, &lines);
+}
 
 void SetSerialPort(int fd) {
     g_serialFd.store(fd);

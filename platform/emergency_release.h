@@ -31,6 +31,10 @@ bool CatReleaseRecorded(int rig);
 // "RPRT" reply, at most timeoutMs in all. True when it answered RPRT 0. Async-signal-safe.
 bool SendCatLine(const sockaddr* address, socklen_t length, const char* line, int timeoutMs);
 
+// Writes the text (a DDS box's "KEY OFF", "" for none) to the serial port, then drops its RTS and DTR
+// lines. Async-signal-safe.
+void ReleaseSerialPort(int fd, const char* text);
+
 // Releases everything the record holds: serial text, lines down, then each recorded CAT release.
 // Async-signal-safe.
 void ReleaseAll(int catTimeoutMs);

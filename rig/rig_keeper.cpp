@@ -1,8 +1,9 @@
-// muv-rig-keeper: runs one rigctld for MUV, or guards the operator's own, and sees that the rig is never
-// left keyed.
+// muv-rig-keeper: runs one rigctld for MUV, or guards the operator's own or the serial port that keys the
+// transmitter, and sees that the rig is never left keyed.
 //
 //   muv-rig-keeper PORT RIGCTLD [ARGUMENT...]
 //   muv-rig-keeper --guard HOST PORT
+//   muv-rig-keeper --line-guard [TEXT]
 //
 // The first form checks the arguments against rigctld's options (rig/rigctld_options.h) and starts
 // RIGCTLD with them and "-T 127.0.0.1 -t PORT", so that the rig is reached on loopback only, and with
@@ -31,7 +32,15 @@
 // guard releases the rig as above, for a minute at most, and ends; after a "0" it just ends. Ten seconds
 // of silence after a "1" release the rig as well, and the guard goes on.
 //
-// Either leaves MUV's session, so that a terminal's hang-up or Ctrl+C reaches MUV and not the rig.
+// The third form guards the serial port that MUV keys the transmitter with, which it is given open as its
+// descriptor 3: while MUV holds the port open, its RTS and DTR lines, or the DDS box on it, may key the
+// transmitter. It hears MUV on its standard input as the guard above does. When that end closes (or
+// SIGTERM comes) without a "0" last, it writes TEXT to the port (a DDS box's "KEY OFF\rPTT OFF\r") and
+// drops both lines, as MUV's own release does, and ends; after a "0" it ends without touching the port.
+// Ten seconds of silence after a "1" release the port as well: the guard then says "released" on its
+// standard input, so that a MUV that goes on learns that it has lost its key, and goes on.
+//
+// Each leaves MUV's session, so that a terminal's hang-up or Ctrl+C reaches MUV and not the rig.
 //
 // Exit status: 0 after a release and stop, and at the guard's end; 2 for a bad command line (arguments
 // that rigctld must not be given included); 3 when rigctld could not be started or ended by itself; 4
@@ -60,6 +69,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emergency_release.h"
 #include "rig/keeper_mark.h"
 #include "rig/ptt_refusal.h"
 #include "rig/rigctld_options.h"
@@ -390,7 +400,8 @@ void ReleaseForSilentMuv(Target& target, std::unique_ptr<Link>& held) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: muv-rig-keeper PORT RIGCTLD [ARGUMENT...]\n"
-                 "       muv-rig-keeper --guard HOST PORT\n");
+                 "       muv-rig-keeper --guard HOST PORT\n"
+                 "       muv-rig-keeper --line-guard [TEXT]\n");
     return kBadCommandLine;
 }
 
@@ -538,9 +549,37 @@ int Guard(int argc, char* argv[]) {
     return 0;
 }
 
+// Guards the serial port handed over as descriptor 3: releases it when MUV ends, or falls silent, while it
+// may be keyed.
+int LineGuard(int argc, char* argv[]) {
+    constexpr int kPort = STDERR_FILENO + 1;
+    if (argc > 3 || fcntl(kPort, F_GETFD) < 0) return Usage();
+    const char* text = argc == 3 ? argv[2] : "";
+    LeaveSession();
+    MuvsWord muv;
+    while (!stopAsked) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&p, 1, 1000);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0 && !muv.Read(STDIN_FILENO)) break;  // MUV's end closed
+        if (muv.FellSilent()) {
+            std::fprintf(stderr,
+                         "muv-rig-keeper: MUV has not answered for %d s with its serial port keyed: "
+                         "releasing it\n",
+                         static_cast<int>(kSilenceWhileKeyed.count()));
+            muv::emergency::ReleaseSerialPort(kPort, text);
+            send(STDIN_FILENO, "released\n", 9, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+    }
+    // The port is keyed from the moment MUV has it open: only a "0" says that MUV released it.
+    if (muv.Last() != MuvsWord::Said::kReleased) muv::emergency::ReleaseSerialPort(kPort, text);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc >= 2 && std::strcmp(argv[1], "--guard") == 0) return Guard(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--line-guard") == 0) return LineGuard(argc, argv);
     return Keep(argc, argv);
 }

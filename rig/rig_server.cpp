@@ -1,24 +1,19 @@
 #include "rig/rig_server.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QTcpSocket>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "common/cp1252.h"
+#include "platform/qt/keeper_process.h"
 #include "rig/keeper_mark.h"
 #include "rig/rigctld_options.h"
-
-extern char** environ;
 
 namespace muv {
 
@@ -38,41 +33,6 @@ constexpr size_t kLastWordsBytes = 400;
 constexpr int kKeeperRefused = 2;
 constexpr int kKeeperStoppedListening = 4;
 
-int OpenPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
-// Waits for a keeper that MUV has let go of, so that it leaves no zombie behind; it deletes itself.
-class Leftover : public QObject {
-public:
-    Leftover(pid_t pid, int endFd) : pid_(pid), endFd_(endFd) {
-        if (endFd_ >= 0) {
-            auto* notifier = new QSocketNotifier(endFd_, QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this] { Reap(); });
-        } else {
-            auto* poll = new QTimer(this);
-            connect(poll, &QTimer::timeout, this, [this] { Reap(); });
-            poll->start(1000);
-        }
-    }
-    ~Leftover() override {
-        if (endFd_ >= 0) close(endFd_);
-    }
-
-private:
-    void Reap() {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) deleteLater();
-    }
-    pid_t pid_;
-    int endFd_;
-};
-
 // The last line of what was said, without its line end.
 std::string LastLine(const std::string& words) {
     std::string text = words;
@@ -80,39 +40,6 @@ std::string LastLine(const std::string& words) {
         text.pop_back();
     const size_t start = text.find_last_of('\n');
     return start == std::string::npos ? text : text.substr(start + 1);
-}
-
-// Starts the keeper with the words given (its path first), its standard input from `input`, standard
-// output to nothing, standard error to `errors` (-1: MUV's own) and no other descriptor. 0, or why it
-// could not be started.
-int SpawnKeeper(std::vector<std::string> words, int input, int errors, pid_t& pid) {
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
-    // Nothing else of MUV's: a descriptor that a library left without close-on-exec would otherwise
-    // live on in the keeper and its rigctld.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed;
-}
-
-std::string BesideTheProgram(const char* name) {
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + "/" + name;
-        if (QFileInfo(beside).isExecutable()) return beside.toStdString();
-    }
-#ifdef MUV_RIG_KEEPER_BUILT_AT
-    if (std::strcmp(name, "muv-rig-keeper") == 0 && QFileInfo(MUV_RIG_KEEPER_BUILT_AT).isExecutable())
-        return MUV_RIG_KEEPER_BUILT_AT;
-#endif
-    return name;  // on the search path
 }
 
 }  // namespace
@@ -148,8 +75,7 @@ std::vector<std::string> RigctldArguments(const RigServerSetup& setup) {
 }
 
 std::string& RigServer::KeeperPath() {
-    static std::string path = BesideTheProgram("muv-rig-keeper");
-    return path;
+    return muv::KeeperPath();
 }
 
 std::string& RigServer::RigctldPath() {
@@ -223,7 +149,7 @@ void RigServer::StartUnlessAnswered() {
 }
 
 void RigServer::Guard(const std::string& host, int port) {
-    if (state_ == State::kOperatorsOwn && guard_ >= 0 && setup_.model == 0 && setup_.port == port &&
+    if (state_ == State::kOperatorsOwn && guard_.Running() && setup_.model == 0 && setup_.port == port &&
         guardHost_ == host)
         return;
     Stop();
@@ -234,32 +160,15 @@ void RigServer::Guard(const std::string& host, int port) {
     SetStatus(State::kOperatorsOwn, "");
 }
 
-// The guard holds the read end of a socket pair rather than a pipe: a guard that has gone cannot end MUV
-// with SIGPIPE when it is told something.
 void RigServer::StartGuard() {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-    pid_t pid = -1;
-    const int failed =
-        SpawnKeeper({KeeperPath(), "--guard", guardHost_, std::to_string(setup_.port)}, ends[0], -1, pid);
-    close(ends[0]);
-    if (failed != 0) {
-        close(ends[1]);
-        return;
-    }
-    guard_ = pid;
-    guardLifeline_ = ends[1];
-    if (keyed_) TellGuard();
+    if (guard_.Start({KeeperPath(), "--guard", guardHost_, std::to_string(setup_.port)}) && keyed_)
+        TellGuard();
 }
 
 // The guard releases the rig if the last it heard is that the rig is keyed; it is awaited without MUV
 // waiting for it.
 void RigServer::StopGuard() {
-    if (guard_ < 0) return;
-    close(guardLifeline_);
-    guardLifeline_ = -1;
-    new Leftover(guard_, OpenPidFd(guard_));
-    guard_ = -1;
+    guard_.LetGo();
 }
 
 void RigServer::RigKeyed(bool keyed) {
@@ -274,14 +183,14 @@ void RigServer::RigKeyed(bool keyed) {
 
 void RigServer::TellAlive() {
     if (keeper_ >= 0) TellKeyed(lifeline_);  // a keeper that has gone is seen ending (OnEnded)
-    if (guard_ < 0 || TellGuard()) return;
+    if (!guard_.Running() || TellGuard()) return;
     // The guard has gone: another one takes its place, and is told.
     StopGuard();
     StartGuard();
 }
 
 bool RigServer::TellGuard() {
-    return TellKeyed(guardLifeline_);
+    return guard_.Tell(keyed_);
 }
 
 bool RigServer::TellKeyed(int lifeline) const {
@@ -420,7 +329,7 @@ void RigServer::Stop() {
         close(lifeline_);  // the keeper releases the rig and stops rigctld
         close(lastWordsFd_);
         lifeline_ = lastWordsFd_ = -1;
-        leaving_ = new Leftover(keeper_, endFd_);
+        leaving_ = new KeeperLeftover(keeper_, endFd_);
         leavingPort_ = setup_.port;
         endFd_ = -1;
         keeper_ = -1;

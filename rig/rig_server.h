@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/qt/keeper_process.h"
+
 namespace muv {
 
 // How rigctld reaches a rig: Hamlib's model number, the serial device, its speed and PTT method
@@ -135,10 +137,9 @@ private:
     std::string status_;
     std::string lastWords_;
     RigctldSays says_;
-    // The guard of the operator's own rigctld, and the write end of its standard input.
+    // The guard of the operator's own rigctld.
     std::string guardHost_ = "127.0.0.1";
-    pid_t guard_ = -1;
-    int guardLifeline_ = -1;
+    KeeperLifeline guard_;
     bool keyed_ = false;
     QTimer alive_;  // while keyed
 };

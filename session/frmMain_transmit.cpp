@@ -542,11 +542,22 @@ void frmMain::ShowPttKeyed(bool keyed) {
 }
 
 void frmMain::DdsBoxFailed(const std::string& why) {
+    StopSerialKeyedTransmission("The transmission was stopped: the DDS box on COM" +
+                                Str(station_->comPuertoSerie.CommPort()) + " does not take its lines (" +
+                                why + ").");
+}
+
+void frmMain::SerialKeyReleased() {
+    const std::string com = "COM" + Str(station_->comPuertoSerie.CommPort());
+    StopSerialKeyedTransmission(
+        "The transmission was stopped: MUV did not answer for 10 s, and the transmitter keyed on " + com +
+        " was released meanwhile.");
+}
+
+void frmMain::StopSerialKeyedTransmission(std::string text) {
     if (station_->shared.TxRxState == 0) return;
     StopKeyLostTransmission();
-    ShowBoxLater("The transmission was stopped: the DDS box on COM" +
-                     Str(station_->comPuertoSerie.CommPort()) + " does not take its lines (" + why + ").",
-                 "Port Error");
+    ShowBoxLater(std::move(text), "Port Error");
     QMetaObject::invokeMethod(
         this,
         [this] {

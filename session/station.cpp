@@ -131,6 +131,7 @@ Station::Station(SoundDevices devices, MessageBoxes* boxes)
           return std::make_unique<frmClusterSpot>(SpotWindowLinks{form.Boxes(), online, onlineHost}, &form);
       }) {
     dds.Failed = [this](const std::string& why) { form.DdsBoxFailed(why); };
+    comPuertoSerie.ReleasedWhileSilent = [this] { form.SerialKeyReleased(); };
     settings.statisticsGroup = {[this] { LoadStatistics(settings.Store(), Statistics()); },
                                 [this] { SaveStatistics(settings.Store(), Statistics()); }};
     // No band is chosen until the frequency list picks one at the window's load: the first choice

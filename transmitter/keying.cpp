@@ -5,12 +5,11 @@
 #include <thread>
 
 #include "common/vb.h"
-#include "platform/emergency_release.h"
 
 namespace muv {
 namespace {
 
-// What the box is told on a crash: the two lines of a release.
+// What the box is told when the program cannot release it itself: the two lines of a release.
 constexpr const char* kDdsReleaseText = "KEY OFF\rPTT OFF\r";
 
 bool DdsChosen(const RigKeying& rig) {
@@ -36,6 +35,7 @@ uint8_t PttKeying::KeyPtt() {
                 return 1;
             }
             port_.SetCommPort(PortNumber);
+            port_.SetReleaseText("");
             bool rts = true, dtr = true;  // optRTSDTR
             if (rig_.optRTS()) {
                 dtr = false;
@@ -61,9 +61,10 @@ uint8_t PttKeying::KeyPtt() {
             return Fail("DDS Frequency not valid");
         }
         port_.SetCommPort(PortNumber);
+        // A crash, a kill or a program that stops answering still tells the box to stop.
+        port_.SetReleaseText(kDdsReleaseText);
         port_.SetPortOpen(true);
         port_.SetSettings("57600,N,8,1");
-        emergency::SetSerialReleaseText(kDdsReleaseText);  // a crash still tells the box to stop
         return 1;
     } catch (const std::exception&) {
         // Whatever got open must not stay keyed.
@@ -99,6 +100,7 @@ std::string PttKeying::ReleasePtt() {
     std::string why = TellDdsBoxOff();
     if (why.empty()) return {};
     try {
+        port_.SetReleaseText(kDdsReleaseText);
         port_.SetPortOpen(true);
         port_.SetSettings("57600,N,8,1");
         why = TellDdsBoxOff();
@@ -124,7 +126,7 @@ std::string PttKeying::TellDdsBoxOff() {
 }
 
 std::string PttKeying::CloseWithLinesDown() {
-    emergency::SetSerialReleaseText("");
+    port_.SetReleaseText("");
     std::string why;
     const auto attempt = [&why](const std::function<void()>& step) {
         try {

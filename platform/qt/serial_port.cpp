@@ -1,6 +1,7 @@
 #include "platform/qt/serial_port.h"
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 
 #include <QDeadlineTimer>
@@ -105,6 +106,13 @@ bool Drain(QSerialPort& port, int milliseconds) {
     return port.bytesToWrite() == 0 && port.error() == QSerialPort::NoError;
 }
 
+// How often the guard hears from MUV while the port is open: well within the silence after which it
+// releases the port (10 s).
+constexpr int kAliveMilliseconds = 1000;
+// How long closing the port waits for the guard to let go of it too: the port is closed, for the device
+// and for the next open, when the close returns.
+constexpr int kGuardEndMilliseconds = 2000;
+
 }  // namespace
 
 std::string SerialDeviceForCommPort(int port) {
@@ -128,7 +136,15 @@ std::string SerialDeviceForCommPort(int port) {
     return std::get<2>(devices[port - 1]);
 }
 
-QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {}
+QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {
+    alive_.setInterval(kAliveMilliseconds);
+    QObject::connect(&alive_, &QTimer::timeout, [this] {
+        if (guard_.Tell(true)) return;
+        // The guard has gone: another one takes its place.
+        StopGuard(false);
+        StartGuard();
+    });
+}
 
 QtSerialPort::~QtSerialPort() {
     try {
@@ -218,8 +234,50 @@ void QtSerialPort::Open() {
         line.c_cflag |= HUPCL;
         tcsetattr(fd, TCSANOW, &line);
     }
-    // While open, the port's lines may key the radio: a crash must still drop them.
+    // While open, the port's lines may key the radio: a crash must still drop them, and a kill or a stop
+    // too.
     emergency::SetSerialPort(fd);
+    StartGuard();
+}
+
+void QtSerialPort::SetReleaseText(const std::string& text) {
+    releaseText_ = text;
+    emergency::SetSerialReleaseText(text.c_str());
+}
+
+// A guard that cannot be started leaves the port as the kernel leaves it: its lines drop when MUV ends.
+void QtSerialPort::StartGuard() {
+    std::vector<std::string> words = {KeeperPath(), "--line-guard"};
+    if (!releaseText_.empty()) words.push_back(releaseText_);
+    if (!guard_.Start(std::move(words), static_cast<int>(port_->handle()))) return;
+    guard_.Tell(true);
+    heard_.clear();
+    guardSays_ = std::make_unique<QSocketNotifier>(guard_.Fd(), QSocketNotifier::Read);
+    QObject::connect(guardSays_.get(), &QSocketNotifier::activated, [this] { HearGuard(); });
+    alive_.start();
+}
+
+void QtSerialPort::StopGuard(bool released) {
+    alive_.stop();
+    // Perhaps from inside its own signal: it goes with the next guard, or with the port.
+    if (guardSays_) guardSays_->setEnabled(false);
+    if (released) guard_.Tell(false);
+    guard_.LetGo(kGuardEndMilliseconds);
+}
+
+void QtSerialPort::HearGuard() {
+    char buffer[64];
+    const ssize_t got = recv(guard_.Fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got <= 0) {
+        if (got == 0 || (errno != EAGAIN && errno != EINTR)) guardSays_->setEnabled(false);  // gone
+        return;
+    }
+    heard_.append(buffer, static_cast<size_t>(got));
+    bool released = false;
+    for (size_t end; (end = heard_.find('\n')) != std::string::npos; heard_.erase(0, end + 1))
+        released = released || heard_.compare(0, end, "released") == 0;
+    if (heard_.size() > 64) heard_.clear();
+    if (released && ReleasedWhileSilent) ReleasedWhileSilent();
 }
 
 // The port is closed whatever happens; a line that could not be dropped is told afterwards.
@@ -236,6 +294,8 @@ void QtSerialPort::Close() {
         }
     }
     port_->close();
+    // Lines that would not drop are left to the guard as well.
+    StopGuard(failed.empty());
     if (!failed.empty()) throw SerialPortError(failed);
 }
 

@@ -1009,6 +1009,38 @@ TEST_F(TransmitTest, ADdsBoxLostDuringATransmissionIsTold) {
     EXPECT_EQ(p.form->TxWindow().Text(), "T");
 }
 
+// The program stops answering while it transmits through the DDS box (stopped with Ctrl+Z, or hung): its
+// events do not run. Some ten seconds on, the serial port's guard has told the box to stop; the program,
+// going on, finds its key gone, stops the transmission and says why.
+TEST_F(TransmitTest, AProgramThatStopsAnsweringWhileKeyedHasItsDdsBoxTurnedOff) {
+    const PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    Program p(std::make_unique<PacedOutput>(48));
+    ChooseDdsBox(p, 3);
+    p.form->TxWindow().SetText("");
+    p.Key(Qt::Key_F12);
+    QStringList lines;
+    ASSERT_TRUE(RunUntil([&] { return (lines += pty.Lines()).contains("KEY ON"); }, 5));
+    RunUntil([] { return false; }, 2);  // keyed a while, the program answering
+    EXPECT_FALSE((lines += pty.Lines()).contains("KEY OFF"));
+
+    // No events from here: the program has stopped.
+    QElapsedTimer stopped;
+    stopped.start();
+    QStringList heard;
+    while (!heard.contains("PTT OFF") && stopped.elapsed() < 30000) {
+        ::usleep(200 * 1000);
+        heard += pty.Lines();
+    }
+    EXPECT_EQ(heard.join('|').toStdString(), "KEY OFF|PTT OFF");
+    EXPECT_GE(stopped.elapsed(), 5000);  // not while the program answered
+
+    ASSERT_TRUE(RunUntil([&] { return p.Receiving() && !p.boxes.shown.empty(); }, 10));
+    EXPECT_EQ(p.boxes.shown[0].text.rfind("The transmission was stopped: MUV did not answer for 10 s", 0), 0u)
+        << p.boxes.shown[0].text;
+    EXPECT_EQ(p.boxes.shown[0].title, "Port Error");
+}
+
 // ---------------------------------------------------------------- the way out
 
 // The beacon on, due at its next second, with a busy channel that never holds it back.

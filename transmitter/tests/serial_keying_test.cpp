@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -149,6 +151,37 @@ TEST_F(SerialKeyingTest, ADdsBoxThatStopsTakingLinesIsTold) {
                       0),
         0u)
         << warning;
+}
+
+// The program is killed outright with the DDS box keyed: the kernel drops the port's lines as the port
+// closes, but only the program could tell the box to stop, and its guard does it in its place.
+TEST_F(SerialKeyingTest, ADdsBoxKeyedByAProgramKilledOutrightIsTurnedOff) {
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t program = fork();
+    if (program == 0) {
+        QtSerialPort own;
+        PttKeying keyingOwn{rig, own, window, window};
+        if (keyingOwn.KeyPtt() != 1 || write(ready[1], "k", 1) != 1) _exit(2);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    const bool keyed = program > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    if (program > 0) kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    ASSERT_TRUE(keyed);
+
+    std::string heard;
+    const auto start = std::chrono::steady_clock::now();
+    while (heard.size() < 16 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+        pollfd p{master, POLLIN, 0};
+        poll(&p, 1, 100);
+        heard += Received();
+    }
+    EXPECT_EQ(heard, "KEY OFF\rPTT OFF\r");
 }
 
 }  // namespace
