@@ -37,6 +37,7 @@
 #include "test_support/qt_app.h"
 #include "test_support/rigctld.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/waiting_child.h"
 
 extern char** environ;
 
@@ -64,24 +65,8 @@ pid_t SpawnKeeper(std::vector<std::string> words, posix_spawn_file_actions_t& ac
 // Another account on this computer (the user "nobody"): a process of its own that does `act` as that
 // account and then waits to be killed. -1 when it could not.
 pid_t AsAnotherAccount(const std::function<bool()>& act) {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || !act()) _exit(2);
-        if (write(ready[1], "r", 1) != 1) _exit(3);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char c = 0;
-    const bool done = pid > 0 && read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-    if (!done && pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    return done ? pid : -1;
+    return test::StartWaitingChild(
+        [&] { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 && act(); });
 }
 
 // Environment variables set for a test, as they were again afterwards.

@@ -15,6 +15,7 @@
 
 #include "platform/qt/serial_port.h"
 #include "transmitter/tests/keying_fakes.h"
+#include "test_support/waiting_child.h"
 #include "transmitter/tests/tx_rig.h"
 
 namespace muv {
@@ -156,23 +157,15 @@ TEST_F(SerialKeyingTest, ADdsBoxThatStopsTakingLinesIsTold) {
 // The program is killed outright with the DDS box keyed: the kernel drops the port's lines as the port
 // closes, but only the program could tell the box to stop, and its guard does it in its place.
 TEST_F(SerialKeyingTest, ADdsBoxKeyedByAProgramKilledOutrightIsTurnedOff) {
-    int ready[2];
-    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-    const pid_t program = fork();
-    if (program == 0) {
-        QtSerialPort own;
-        PttKeying keyingOwn{rig, own, window, window};
-        if (keyingOwn.KeyPtt() != 1 || write(ready[1], "k", 1) != 1) _exit(2);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char c = 0;
-    const bool keyed = program > 0 && read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-    if (program > 0) kill(program, SIGKILL);
+    const pid_t program = test::StartWaitingChild([&] {
+        // Held, keyed, until the child is killed.
+        auto* own = new QtSerialPort;
+        auto* keyingOwn = new PttKeying{rig, *own, window, window};
+        return keyingOwn->KeyPtt() == 1;
+    });
+    ASSERT_GT(program, 0);
+    kill(program, SIGKILL);
     waitpid(program, nullptr, 0);
-    ASSERT_TRUE(keyed);
 
     std::string heard;
     const auto start = std::chrono::steady_clock::now();
