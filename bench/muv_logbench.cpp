@@ -339,7 +339,9 @@ int main(int argc, char** argv) {
         const Memory after = MemoryNow();
         std::printf("muv_logbench: %s, %zu bytes, %zu records, loaded: %d %s\n", o.log.c_str(), given.size(),
                     book.Log().RecordCount(), loaded.loaded ? 1 : 0, loaded.cause.c_str());
-        std::printf("  load with the index (start-up, profile switch): %.1f ms\n", ms);
+        std::printf(
+            "  load with the index (start-up, profile switch): %.1f ms; the file read in %zu stretches\n", ms,
+            book.Log().LoadStretches());
         PrintMemoryAdded(before, after, given.size());
         return PrintDigests(book, path) ? 0 : 1;
     }
@@ -418,8 +420,10 @@ int main(int argc, char** argv) {
     const auto indexStart = Clock::now();
     fresh.Update();
     const double indexMs = std::chrono::duration<double, std::milli>(Clock::now() - indexStart).count();
-    std::printf("  load with the index (start-up, profile switch): %.1f ms, of which the index %.1f ms\n",
-                loadMs, indexMs);
+    std::printf(
+        "  load with the index (start-up, profile switch): %.1f ms, of which the index %.1f ms; the file "
+        "read in %zu stretches\n",
+        loadMs, indexMs, book.Log().LoadStretches());
     PrintMemoryAdded(memoryBefore, memoryAfter, file.size());
     std::printf("  %-52s %10s %10s\n", "look-up, per call", "mean us", "max us");
 

@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -136,6 +137,18 @@ public:
     // How much of a file LoadLogBook reads at a time (kReadPieceBytes unless set, at least
     // kMinReadPieceBytes): tests make it small, so that records and values meet the pieces' ends.
     void SetReadPiece(size_t bytes) { readPiece_ = bytes < kMinReadPieceBytes ? kMinReadPieceBytes : bytes; }
+    // A large file is read in stretches, each by a thread of its own, up to this many at once (one for
+    // each processor, up to kMaxLoadThreads), each stretch kMinLoadStretchBytes at least: they begin after
+    // an "<EOR>", and where a stretch does not end at the next one's beginning (that "<EOR>" being part of
+    // a value), the file is read again in one. Tests make stretches small.
+    static constexpr size_t kMaxLoadThreads = 8;
+    static constexpr size_t kMinLoadStretchBytes = size_t{4} << 20;
+    void SetLoadThreads(size_t threads, size_t minStretchBytes = kMinLoadStretchBytes) {
+        loadThreads_ = std::max<size_t>(1, threads);
+        minLoadStretch_ = std::max<size_t>(1, minStretchBytes);
+    }
+    // How many stretches the last load of a file was read in (1: in one).
+    size_t LoadStretches() const { return loadStretches_; }
     // The same on a text that no file holds (a text larger than kMaxFileBytes is not taken).
     void LoadText(std::string text);
 
@@ -244,7 +257,20 @@ private:
         // before).
         std::string header;
         size_t headerEnd = std::string::npos;
+        // Reading ends before the first tag from this byte of the log on, where another reader goes on;
+        // stopped once it did, and stoppedAt where the last record or header read before it ends.
+        size_t stopAt = std::string::npos;
+        bool stopped = false;
+        size_t stoppedAt = 0;
     };
+    // Reads the file from byte `start` on (the start of a record or of the file, as state says), a piece
+    // at a time into `piece`, up to its end or to state.stopAt. Returns 0 or the errno of the failure.
+    int ReadFrom(int fd, size_t start, ReadState& state, AdifBytes& piece);
+    // Reads the file, of `expected` bytes when it was opened, in stretches beginning at starts (the first
+    // at 0), each on a thread of its own, into this log. Returns 0, the errno of a failure, or -1 when the
+    // stretches do not read as the whole file does (one did not end where the next begins, or a later one
+    // holds a header or a damaged length): the log is then to be read in one.
+    int ReadStretches(int fd, size_t expected, const std::vector<size_t>& starts);
     // The same from text[from] on. Unless it is the last piece, text is followed by more of the log:
     // then only the records and headers whose reading the end of the piece cannot change are read,
     // and where the next piece is to go on (where the last of them ends, `from` when none) is returned.
@@ -288,6 +314,9 @@ private:
     size_t tailStart_ = 0;
     static constexpr size_t kTailBytes = 64;
     size_t readPiece_ = kReadPieceBytes;
+    size_t loadThreads_ = 0;  // 0: one for each processor, up to kMaxLoadThreads
+    size_t minLoadStretch_ = kMinLoadStretchBytes;
+    size_t loadStretches_ = 1;
     int loadFd_ = -1;  // the file being loaded, while it is
     std::vector<Range> records_;
     std::vector<Range> headerFields_;  // the stretches of header fields before each "<EOH>"

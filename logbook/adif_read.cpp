@@ -1,5 +1,6 @@
 // Reading the log: the file (or a text) read into records, and LogText written along.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "common/cp1252.h"
 #include "common/large_pages.h"
@@ -217,6 +222,50 @@ size_t AppendLine(std::string& out, std::string_view name, std::string_view valu
     return valueAt;
 }
 
+// Where the first "<EOR>" tag whose "<" stands in the file's bytes [from, to) ends; none when there is
+// none there. A tag is read as the whole file reads it: looking no further than its longest.
+std::optional<size_t> EndOfRecordIn(int fd, size_t from, size_t to) {
+    constexpr size_t kBlock = size_t{64} << 10;
+    std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlock + kMaxTagBytes);
+    for (size_t at = from; at < to;) {
+        const size_t want = std::min(kBlock, to - at) + kMaxTagBytes;
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(fd, block.get() + got, want - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        const std::string_view text(block.get(), got);
+        const size_t scanEnd = std::min(got, to - at);
+        for (size_t pos = 0; pos < scanEnd; ++pos) {
+            const void* open = std::memchr(text.data() + pos, '<', scanEnd - pos);
+            if (!open) break;
+            pos = static_cast<size_t>(static_cast<const char*>(open) - text.data());
+            Tag tag;
+            if (ReadTagHead(text, pos, got, tag) && tag.kind == TagKind::EndOfRecord) return at + tag.next;
+        }
+        if (got < want) break;  // the end of the file
+        at += scanEnd;
+    }
+    return std::nullopt;
+}
+
+// Where the stretches of a file of `bytes` that `threads` threads read begin: the first at 0, each other
+// one after the first "<EOR>" from where an even share would begin, each at least minBytes long.
+std::vector<size_t> StretchStarts(int fd, size_t bytes, size_t threads, size_t minBytes) {
+    std::vector<size_t> starts{0};
+    const size_t count = std::min(threads, bytes / std::max<size_t>(1, minBytes));
+    for (size_t k = 1; k < count; ++k) {
+        const size_t from = std::max(k * (bytes / count), starts.back() + minBytes);
+        const size_t to = (k + 1) * (bytes / count);
+        if (from >= to) continue;
+        if (const std::optional<size_t> start = EndOfRecordIn(fd, from, to); start && *start < bytes)
+            starts.push_back(*start);
+    }
+    return starts;
+}
+
 }  // namespace
 
 AdifLoadResult AdifLog::LoadLogBook(const std::string& path) {
@@ -287,21 +336,42 @@ int AdifLog::LoadOpenFile(int fd, const struct stat& st) {
     Clear();
     if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) return EFBIG;
     const auto expected = static_cast<size_t>(st.st_size);
-    ReserveInLargePages(logText_, expected + expected / 8);
-    ReserveInLargePages(records_, expected / 256);
-    // The file is read a piece at a time, into the same memory: what the pieces' records and headers
-    // are is read from each, the rest (and the few bytes before it that the tail is kept of) going on
-    // with the next piece. A piece in which no record or header ends is made larger. One byte more than
-    // the file has finds its end at once.
-    AdifBytes piece;
-    piece.Reserve(std::min(expected + 1, readPiece_));
-    ReadState state;
-    size_t base = 0, from = 0;
+    const auto reserve = [&] {
+        ReserveInLargePages(logText_, expected + expected / 8);
+        ReserveInLargePages(records_, expected / 256);
+    };
+    reserve();
     loadFd_ = fd;
     struct Done {
         int& loading;
         ~Done() { loading = -1; }
     } done{loadFd_};
+    const size_t threads = loadThreads_ != 0
+                               ? loadThreads_
+                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxLoadThreads);
+    const std::vector<size_t> starts = StretchStarts(fd, expected, threads, minLoadStretch_);
+    if (starts.size() > 1) {
+        const int error = ReadStretches(fd, expected, starts);
+        if (error >= 0) {
+            loadStretches_ = starts.size();
+            return error;
+        }
+        Clear();
+        reserve();
+    }
+    loadStretches_ = 1;
+    ReadState state;
+    AdifBytes piece;
+    piece.Reserve(std::min(expected + 1, readPiece_));
+    return ReadFrom(fd, 0, state, piece);
+}
+
+int AdifLog::ReadFrom(int fd, size_t start, ReadState& state, AdifBytes& piece) {
+    // The file is read a piece at a time, into the same memory: what the pieces' records and headers
+    // are is read from each, the rest (and the few bytes before it that the tail is kept of) going on
+    // with the next piece. A piece in which no record or header ends is made larger. One byte more than
+    // the file has finds its end at once.
+    size_t base = start, from = 0;
     for (;;) {
         bool end = false;
         while (piece.size < piece.capacity && !end) {
@@ -321,13 +391,16 @@ int AdifLog::LoadOpenFile(int fd, const struct stat& st) {
             return EFBIG;
         }
         const std::string_view text = piece;
+        const size_t next = Read(text, base, from, true, true, end, state);
+        if (state.stopped) {
+            state.stoppedAt = base + next;
+            return 0;
+        }
         if (end) {
-            Read(text, base, from, true, true, true, state);
             size_ = base + piece.size;
             KeepTail(text, base);
             return 0;
         }
-        const size_t next = Read(text, base, from, true, true, false, state);
         if (next == from) {
             piece.Reserve(std::min(2 * piece.capacity, kMaxFileBytes + 1 - base));
             continue;
@@ -338,6 +411,85 @@ int AdifLog::LoadOpenFile(int fd, const struct stat& st) {
         base += keep;
         from = next - keep;
     }
+}
+
+int AdifLog::ReadStretches(int fd, size_t expected, const std::vector<size_t>& starts) {
+    const size_t count = starts.size();
+    // The first stretch is read into this log, each other one into a log of its own, put after it at the
+    // end.
+    std::vector<std::unique_ptr<AdifLog>> logs(count);
+    std::vector<ReadState> states(count);
+    std::vector<int> errors(count, 0);
+    std::vector<std::exception_ptr> faults(count);
+    // All that the threads need is made here, on this one, so that it goes back to the system once let
+    // go: what a thread makes stays with the heap of its own.
+    std::vector<AdifBytes> pieces(count);
+    for (size_t k = 0; k < count; ++k) {
+        const size_t bytes = (k + 1 < count ? starts[k + 1] : std::max(expected, starts[k])) - starts[k];
+        pieces[k].Reserve(std::min(bytes + 1, readPiece_));
+        AdifLog* log = this;
+        if (k > 0) {
+            logs[k] = std::make_unique<AdifLog>(countries_);
+            log = logs[k].get();
+            log->readPiece_ = readPiece_;
+            log->loadFd_ = fd;
+            ReserveInLargePages(log->logText_, bytes + bytes / 8);
+            ReserveInLargePages(log->records_, bytes / 256);
+            states[k].firstTag = false;
+        }
+        if (k + 1 < count) states[k].stopAt = starts[k + 1];
+    }
+    const auto read = [&](size_t k) {
+        try {
+            AdifLog& log = k == 0 ? *this : *logs[k];
+            errors[k] = log.ReadFrom(fd, starts[k], states[k], pieces[k]);
+        } catch (...) {
+            faults[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    bool allStarted = true;
+    try {
+        threads.reserve(count - 1);
+        for (size_t k = 1; k < count; ++k)
+            threads.emplace_back(read, k);
+    } catch (const std::system_error&) {
+        allStarted = false;  // no thread to be had: the file is read in one
+    }
+    if (allStarted) read(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    if (!allStarted) return -1;
+    for (const std::exception_ptr& fault : faults)
+        if (fault) std::rethrow_exception(fault);
+    for (const int error : errors)
+        if (error != 0) return error;
+
+    // Each stretch but the last ended where the next begins: then every "<EOR>" that the stretches begin
+    // after is one, and each was read as the whole file reads it. The header is read with the first.
+    for (size_t k = 0; k + 1 < count; ++k)
+        if (!states[k].stopped || states[k].stoppedAt != starts[k + 1]) return -1;
+    if (!states[0].header.empty() || (hasHeader_ && states[0].headerEnd == std::string::npos)) return -1;
+    for (size_t k = 1; k < count; ++k)
+        if (logs[k]->hasHeader_ || logs[k]->damage_) return -1;
+
+    for (size_t k = 1; k < count; ++k) {
+        AdifLog& log = *logs[k];
+        records_.insert(records_.end(), log.records_.begin(), log.records_.end());
+        logText_ += log.logText_;
+        windows1252_ = windows1252_ || log.windows1252_;
+        lastTagEnd_ = std::max(lastTagEnd_, log.lastTagEnd_);
+        if (k + 1 == count) {
+            size_ = log.size_;
+            lastValueShort_ = log.lastValueShort_;
+            tail_ = std::move(log.tail_);
+            tailStart_ = log.tailStart_;
+        }
+        // Its memory goes back to the system at once (the heap may keep large blocks let go otherwise).
+        logs[k].reset();
+        ::malloc_trim(0);
+    }
+    return 0;
 }
 
 void AdifLog::HoldInFile(const std::string& path, const struct stat& st) {
@@ -401,16 +553,22 @@ size_t AdifLog::Read(std::string_view text, size_t base, size_t from, bool fileS
     };
     uint64_t lastValueShort = 0;
     const size_t lastTagEnd = ForEachTag(text, from, to, [&](const Tag& tag, size_t pos) {
+        // Another reader goes on from there.
+        if (base + pos >= state.stopAt) {
+            state.stopped = true;
+            return false;
+        }
         if (!last && !ReadsAlike(tag)) return false;
         if (firstTag) {
             if (!Blank(text.substr(from, pos - from))) headerText_ = range(from, pos, false);
             firstTag = false;
         }
-        // Only the last tag can be cut short by the end.
+        // Only the last tag can be cut short by the end: by the end of the log in the last piece, else by
+        // the end of the piece, the log going on after it.
         const bool cut = tag.next == to && tag.kind == TagKind::Field && tag.length > tag.value.size();
         if (cut) lastValueShort = tag.length - tag.value.size();
         // A length that the file cannot hold: it runs over the tags after it, or too far to be closed.
-        if (tag.overrun || (cut && lastValueShort > kMaxPaddingBytes))
+        if (tag.overrun || (last && cut && lastValueShort > kMaxPaddingBytes))
             NoteDamage(text, base, base + pos, records_.size() + 1, tag.name, tag.length);
         switch (tag.kind) {
             case TagKind::Field:
@@ -458,7 +616,7 @@ size_t AdifLog::Read(std::string_view text, size_t base, size_t from, bool fileS
         }
         return true;
     });
-    if (!last) {
+    if (!last || state.stopped) {
         // The fields after the last record or header are read again with the next piece.
         if (stretchEnd == from) {
             firstTag = firstTagBefore;

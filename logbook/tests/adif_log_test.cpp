@@ -976,9 +976,10 @@ TEST_F(AdifFile, FieldsAreNeverThoseOfAFileChangedBehindTheLog) {
               std::string::npos);
 }
 
-// A log file is read a piece at a time: wherever the pieces end (in a tag, a value counted in
-// characters, the blanks after one, a record longer than a piece, a damaged length), the log is the one
-// that its whole text gives.
+// A log file is read a piece at a time, and a large one in stretches on threads of their own: wherever
+// the pieces end (in a tag, a value counted in characters, the blanks after one, a record longer than a
+// piece, a damaged length) and wherever the stretches begin (after an "<EOR>" that is part of a value, in
+// a header), the log is the one that its whole text gives.
 TEST_F(AdifFile, ALogReadInPiecesIsTheLogReadWhole) {
     const std::string ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD";  // four characters in eight bytes
     std::string euros;                                            // 150 characters in 450 bytes
@@ -995,15 +996,18 @@ TEST_F(AdifFile, ALogReadInPiecesIsTheLogReadWhole) {
         text += "<NAME:4>" + ivan + std::string(270 + i, ' ') + "x<CALL:4>K1AB<EOR>\r\n";
         text += "<NAME:4>" + ivan + std::string(270 + i, ' ') + "<CALL:4>UA1A<EOR>\r\n";
         text += "<NOTES:150>" + euros + std::string(i, ' ') + "<CALL:5>UA9XY<EOR>\r\n";
+        if (i % 8 == 4) text += "<NOTES:" + std::to_string(records.size()) + ">" + records + "<EOR>\r\n";
     }
+    const std::string clean = text;
     // A record of more fields than are held, one longer than a piece, blanks, a Windows-1252 value, and
     // a second header.
     for (int n = 0; n < 300; ++n)
         text += "<X:1>" + std::to_string(n % 10);
     text += "<CALL:4>W1AW<EOR>\r\n<NOTES:1500>" + std::string(1500, 'a') + "<EOR>\r\n";
     text += "<CALL:4>K1AB" + std::string(700, ' ') + "<NAME:6>M\xFCller<EOR>\r\n<PROGRAMID:3>ABC<EOH>\r\n";
-    const std::string texts[] = {text + "<CALL:4>DL1AB<NOTES:20>abc",
+    const std::string texts[] = {clean + "<CALL:4>DL1AB<NOTES:20>abc", text + "<CALL:4>DL1AB<NOTES:20>abc",
                                  text + "<NOTES:99999999>" + text + "<CALL:4>DL1AB<EO"};
+    size_t inStretches = 0;
     for (const std::string& log : texts) {
         AdifLog whole(Countries());
         whole.LoadText(log);
@@ -1014,8 +1018,31 @@ TEST_F(AdifFile, ALogReadInPiecesIsTheLogReadWhole) {
             pieces.SetReadPiece(piece);
             ASSERT_TRUE(pieces.LoadLogBook(path).loaded);
             ASSERT_NO_FATAL_FAILURE(ExpectSameLog(pieces, whole));
+            AdifLog stretches(Countries());
+            stretches.SetReadPiece(piece);
+            stretches.SetLoadThreads(2 + piece % 7, 1 + piece * (piece % 5));
+            ASSERT_TRUE(stretches.LoadLogBook(path).loaded);
+            ASSERT_NO_FATAL_FAILURE(ExpectSameLog(stretches, whole));
+            inStretches += stretches.LoadStretches() > 1 ? 1 : 0;
         }
     }
+    EXPECT_GT(inStretches, 100u);
+}
+
+// A value longer than a piece, by more than a value cut short at the end of a log could be closed with,
+// is read whole from the next pieces: it is no damage, and contacts are still logged after it.
+TEST_F(AdifFile, AValueLongerThanAPieceIsNoDamage) {
+    const std::string notes(AdifLog::kReadPieceBytes + AdifLog::kMaxPaddingBytes + 4096, 'a');
+    Write(path, "<CALL:4>K1AB<NOTES:" + std::to_string(notes.size()) + ">" + notes +
+                    "<EOR>\r\n<CALL:4>W1AW<EOR>\r\n");
+    const AdifLoadResult loaded = log.LoadLogBook(path);
+    ASSERT_TRUE(loaded.loaded);
+    EXPECT_EQ(loaded.message, "");
+    EXPECT_FALSE(log.Damage());
+    ASSERT_EQ(log.RecordCount(), 2u);
+    EXPECT_EQ(log.FieldValue(0, "NOTES").size(), notes.size());
+    EXPECT_EQ(log.AppendAdifRecord(path, "<CALL:5>EA8ZZ<EOR>").result, 1);
+    EXPECT_EQ(log.FieldValue(2, "CALL"), "EA8ZZ");
 }
 
 // ------------------------------------------------------------------ fuzz
@@ -1164,13 +1191,16 @@ TEST(AdifFuzz, RandomAndMutatedLogs) {
             std::string text = input;
             while (!input.empty() && text.size() < 6000)
                 text += below(3) == 0 ? input.substr(below(input.size())) : input;
-            AdifLog whole(Countries()), pieces(Countries());
+            AdifLog whole(Countries()), pieces(Countries()), stretches(Countries());
             whole.LoadText(text);
             Write(path, text);
             pieces.SetReadPiece(below(2000));
             ASSERT_EQ(pieces.LoadLogBook(path).loaded, text.size() >= 2);
+            stretches.SetLoadThreads(2 + below(7), 1 + below(text.size()));
+            ASSERT_EQ(stretches.LoadLogBook(path).loaded, text.size() >= 2);
             if (text.size() >= 2) {
                 ASSERT_NO_FATAL_FAILURE(ExpectSameLog(pieces, whole));
+                ASSERT_NO_FATAL_FAILURE(ExpectSameLog(stretches, whole));
             }
         }
     }
