@@ -459,6 +459,7 @@ int AdifLog::ReadStretches(int fd, size_t expected, const std::vector<size_t>& s
     if (allStarted) read(0);
     for (std::thread& thread : threads)
         thread.join();
+    std::vector<AdifBytes>().swap(pieces);
     if (!allStarted) return -1;
     for (const std::exception_ptr& fault : faults)
         if (fault) std::rethrow_exception(fault);
