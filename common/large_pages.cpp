@@ -31,6 +31,28 @@ class LargePageResource final : public std::pmr::memory_resource {
     }
 };
 
+class ReturnedResource final : public std::pmr::memory_resource {
+    static constexpr size_t kMappedBytes = size_t{64} << 10;
+    static constexpr size_t kPage = 4096;
+    static bool Mapped(size_t bytes, size_t alignment) { return bytes >= kMappedBytes && alignment <= kPage; }
+    void* do_allocate(size_t bytes, size_t alignment) override {
+        if (!Mapped(bytes, alignment)) return ::operator new (bytes, std::align_val_t{alignment});
+        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        return block;
+    }
+    void do_deallocate(void* block, size_t bytes, size_t alignment) override {
+        if (!Mapped(bytes, alignment)) {
+            ::operator delete (block, std::align_val_t{alignment});
+            return;
+        }
+        ::munmap(block, bytes);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+};
+
 }  // namespace
 
 void AdviseLargePages(void* data, size_t bytes) {
@@ -47,6 +69,11 @@ void AdviseLargePages(void* data, size_t bytes) {
 
 std::pmr::memory_resource* LargePageBlocks() {
     static LargePageResource blocks;
+    return &blocks;
+}
+
+std::pmr::memory_resource* ReturnedBlocks() {
+    static ReturnedResource blocks;
     return &blocks;
 }
 

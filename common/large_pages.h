@@ -24,4 +24,9 @@ void ReserveInLargePages(Container& container, size_t count) {
 // std::pmr::monotonic_buffer_resource whose blocks grow with what it holds.
 std::pmr::memory_resource* LargePageBlocks();
 
+// Memory whose large blocks (64 kB and more) come straight from the system and go back to it when freed:
+// for large lists that live a moment. From the heap, the heap would keep their pages once they are
+// freed (it keeps freed blocks of the sizes that it has seen freed before).
+std::pmr::memory_resource* ReturnedBlocks();
+
 }  // namespace muv

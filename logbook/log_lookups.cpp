@@ -1,6 +1,10 @@
 #include "logbook/log_lookups.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <thread>
 
 #include "common/cp1252.h"
 #include "common/large_pages.h"
@@ -69,12 +73,6 @@ std::string_view FirstWord(std::string_view value) {
     const auto end =
         std::find_if(value.begin(), value.end(), [](char c) { return static_cast<uint8_t>(c) < 33; });
     return value.substr(0, static_cast<size_t>(end - value.begin()));
-}
-
-// The word a CALL is looked up by: its base when that is of letters and digits, else itself.
-std::string_view WordOfCallsign(std::string_view callsign) {
-    const std::string_view base = BaseCallsignOf(callsign);
-    return !base.empty() && AllWordCharacters(base) ? base : callsign;
 }
 
 // 20261208 as 2026/12/08; what is missing of a shorter date stays empty.
@@ -157,6 +155,15 @@ void LogLookups::Words::Prefetch(size_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
+void LogLookups::Words::PrefetchWord(size_t hash) const {
+    if (slots_.empty()) return;
+    const Slot& slot = slots_[hash & (slots_.size() - 1)];
+    if (slot.word == 0) return;
+    const auto* entry = reinterpret_cast<const char*>(&words_[slot.word - 1]);
+    __builtin_prefetch(entry);
+    __builtin_prefetch(entry + sizeof(Entry) - 1);
+}
+
 // The slot of that name, or the empty one where it would go.
 size_t LogLookups::Words::SlotOf(std::string_view name, size_t hash) const {
     const size_t mask = slots_.size() - 1;
@@ -212,36 +219,217 @@ LogLookups::Index::Index(size_t logTextBytes, size_t records)
 LogLookups::LogLookups(const AdifLog& log, LookupCountries countries)
     : log_(log), countries_(std::move(countries)), index_(std::make_unique<Index>(0, 0)) {}
 
+void LogLookups::SetIndexThreads(size_t threads, size_t minStretchBytes) {
+    indexThreads_ = threads;
+    minStretchBytes_ = std::max<size_t>(minStretchBytes, 1);
+}
+
 void LogLookups::Update() {
     const std::string& text = log_.LogText();
     if (log_.Generation() != generation_ || text.size() < read_) {
         read_ = 0;
         records_ = 0;
-        pending_.Clear();
+        pending_.Clear(0);
         index_.reset();
         index_ = std::make_unique<Index>(text.size(), log_.RecordCount());
         // Only now: an index that could not be made is made again at the next look-up.
         generation_ = log_.Generation();
     }
-    size_t pos = read_;
-    while (pos < text.size()) {
-        const size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) break;
-        ReadLine(text, pos, end);
-        pos = end + 2;
+    if (read_ == text.size()) return;
+    // Whole lines only: a line is read once its line end is there.
+    const size_t lastLineEnd = text.rfind("\r\n");
+    if (lastLineEnd == std::string::npos || lastLineEnd + 2 <= read_) return;
+    const size_t end = lastLineEnd + 2;
+    try {
+        // What is read at once stays within the 32-bit offsets of the contacts read (a log's text is far
+        // shorter: this only bounds a session that appends gigabytes).
+        while (read_ < end)
+            ReadStretches(text,
+                          end - read_ <= kMaxReadBytes ? end : RecordsEnd(text, read_ + kMaxReadBytes, end));
+    } catch (...) {
+        // Whatever went into the index before the failure, the next look-up reads the log afresh.
+        generation_ = ~uint64_t{0};
+        throw;
     }
-    read_ = pos;
 }
 
-void LogLookups::ReadLine(std::string_view text, size_t from, size_t to) {
+void LogLookups::ReadStretches(std::string_view text, size_t to) {
+    const size_t threads = indexThreads_ != 0
+                               ? indexThreads_
+                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxIndexThreads);
+    const size_t bytes = to - read_;
+    // A few stretches for each thread: a thread that other work slows down holds up none of the others,
+    // and the first stretches go into the index while the others are still being read.
+    const size_t wanted = std::clamp<size_t>(bytes / minStretchBytes_, 1, threads * kStretchesPerThread);
+    // Each ends where a record or a header ends (the last where the whole lines end); the first goes on
+    // with the record left open at the last update.
+    std::vector<Contacts> stretches;
+    stretches.reserve(wanted);
+    for (size_t from = read_; from < to;) {
+        const size_t s = stretches.size();
+        Contacts& stretch = stretches.emplace_back();
+        stretch.from = from;
+        stretch.to =
+            s + 1 < wanted ? RecordsEnd(text, std::max(read_ + bytes / wanted * (s + 1), from + 1), to) : to;
+        if (s == 0) {
+            stretch.open = pending_;
+            stretch.base = pending_.start;
+        } else {
+            stretch.open.Clear(from);
+            stretch.base = from;
+        }
+        from = stretch.to;
+    }
+    const size_t count = stretches.size();
+
+    // The stretches are read by this thread and by up to threads - 1 more, each taking the next one not
+    // taken; this one puts them into the index in order, each as soon as it is read, and reads one more
+    // only while the next to go in is still being read. Stretch 0 is this thread's.
+    std::vector<std::atomic<bool>> collected(count);
+    std::atomic<size_t> next{1};
+    const auto collect = [&](size_t s) {
+        try {
+            Collect(text, stretches[s].from, stretches[s].to, stretches[s]);
+        } catch (...) {
+            stretches[s].failure = std::current_exception();
+        }
+        collected[s].store(true, std::memory_order_release);
+        collected[s].notify_one();
+    };
+    std::vector<std::thread> workers;
+    const auto stopWorkers = [&] {
+        next.store(count);
+        for (std::thread& worker : workers)
+            worker.join();
+        workers.clear();
+    };
+    try {
+        workers.reserve(std::min(threads, count) - 1);
+        try {
+            while (workers.size() + 1 < std::min(threads, count))
+                workers.emplace_back([&] {
+                    for (size_t s = next++; s < count; s = next++)
+                        collect(s);
+                });
+        } catch (...) {
+            // No more threads to be had: this one reads more.
+        }
+        collect(0);
+        for (size_t applied = 0; applied < count;) {
+            if (collected[applied].load(std::memory_order_acquire)) {
+                Contacts& stretch = stretches[applied++];
+                if (stretch.failure) std::rethrow_exception(stretch.failure);
+                Apply(stretch);
+                // Let go at once.
+                stretch.contacts = decltype(stretch.contacts)(stretch.contacts.get_allocator());
+                stretch.calls = decltype(stretch.calls)(stretch.calls.get_allocator());
+                stretch.callsignHashes =
+                    decltype(stretch.callsignHashes)(stretch.callsignHashes.get_allocator());
+                stretch.names = decltype(stretch.names)(stretch.names.get_allocator());
+            } else if (const size_t s = next++; s < count) {
+                collect(s);
+            } else {
+                collected[applied].wait(false, std::memory_order_acquire);
+            }
+        }
+    } catch (...) {
+        stopWorkers();
+        throw;
+    }
+    stopWorkers();
+    pending_ = std::move(stretches.back().open);
+    read_ = to;
+}
+
+// Where the first record or header that ends at or after `at` ends: the start of the line after its
+// "<EOR>" or "<EOH>" line; `to`, the end of the whole lines, when none ends before it. Every CR LF after
+// what was read is a line end (CR LF pairs cannot overlap), so a line starts after each.
+size_t LogLookups::RecordsEnd(std::string_view text, size_t at, size_t to) {
+    const size_t lineEnd = text.find("\r\n", at >= 2 ? at - 2 : 0);
+    for (size_t line = lineEnd == std::string_view::npos ? to : std::min(lineEnd + 2, to); line < to;) {
+        const size_t end = text.find("\r\n", line);
+        const std::string_view content = text.substr(line, end - line);
+        if (content == "<EOR>" || content == "<EOH>") return end + 2;
+        line = end + 2;
+    }
+    return to;
+}
+
+namespace {
+
+// Where the line that starts at `from` ends: the first CR LF from there on, as std::string_view::find
+// gives it, eight bytes at a time (a log's lines are short).
+size_t LineEnd(std::string_view text, size_t from) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+        const char* const data = text.data();
+        size_t at = from;
+        while (at + 8 <= text.size()) {
+            uint64_t bytes;
+            std::memcpy(&bytes, data + at, 8);
+            const uint64_t diff = bytes ^ (kOnes * '\r');
+            // The lowest byte that was a CR has its high bit set (any above it may have it too).
+            const uint64_t found = (diff - kOnes) & ~diff & kHighs;
+            if (found == 0) {
+                at += 8;
+                continue;
+            }
+            at += static_cast<size_t>(std::countr_zero(found)) / 8;
+            if (at + 1 < text.size() && data[at + 1] == '\n') return at;
+            ++at;
+        }
+        return text.find("\r\n", at);
+    } else {
+        return text.find("\r\n", from);
+    }
+}
+
+// Whether a line can be one that the index reads (see LogLookups::ReadLine): "<EOR>", "<EOH>", or a
+// CALL, BAND, FREQ, COUNTRY or QSO_DATE field; most lines are none of these.
+bool IndexedLine(const char* line, size_t size) {
+    if (size < 5 || line[0] != '<') return false;
+    const auto starts = [line](const char* four) { return std::memcmp(line + 1, four, 4) == 0; };
+    switch (line[1]) {
+        case 'C':
+            return starts("CALL") || starts("COUN");
+        case 'B':
+            return starts("BAND");
+        case 'F':
+            return starts("FREQ");
+        case 'Q':
+            return starts("QSO_");
+        case 'E':
+            return starts("EOR>") || starts("EOH>");
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void LogLookups::Collect(std::string_view text, size_t from, size_t to, Contacts& into) {
+    // About one contact in every few hundred bytes of a log's text.
+    into.contacts.reserve((to - from) / 256 + 1);
+    into.calls.reserve((to - from) / 256 + 1);
+    into.names.reserve((to - from) / 16 + 1);
+    for (size_t pos = from; pos < to;) {
+        const size_t end = LineEnd(text, pos);
+        if (IndexedLine(text.data() + pos, end - pos)) ReadLine(text, pos, end, into);
+        pos = end + 2;
+    }
+    into.countries = {};
+}
+
+void LogLookups::ReadLine(std::string_view text, size_t from, size_t to, Contacts& into) {
+    Pending& open = into.open;
     const std::string_view line = text.substr(from, to - from);
     if (line.size() < 2 || line[0] != '<') return;
     if (line == "<EOR>") {
-        EndRecord(text);
+        EndRecord(text, to + 2, into);
         return;
     }
     if (line == "<EOH>") {
-        pending_.Clear();  // the header's fields are no contact
+        open.Clear(to + 2);  // the header's fields are no contact
         return;
     }
     // "<NAME:n>VALUE": the name ends at the first ":" or ">", the tag at the first ">".
@@ -256,28 +444,25 @@ void LogLookups::ReadLine(std::string_view text, size_t from, size_t to) {
     switch (name.size()) {
         case 4:
             if (name == "CALL") {
-                const std::string_view callsign = FirstWord(line.substr(close + 1));
-                const size_t hash = Words::HashOf(WordOfCallsign(callsign));
-                index_->words.Prefetch(hash);
-                pending_.callsigns.push_back({{value.at, callsign.size()}, hash});
-            } else if (name == "BAND" && !pending_.haveBand) {
-                pending_.band = value;
-                pending_.haveBand = true;
-            } else if (name == "FREQ" && !pending_.haveFrequency) {
-                pending_.frequency = value;
-                pending_.haveFrequency = true;
+                open.callsigns.push_back({value.at, FirstWord(line.substr(close + 1)).size()});
+            } else if (name == "BAND" && !open.haveBand) {
+                open.band = value;
+                open.haveBand = true;
+            } else if (name == "FREQ" && !open.haveFrequency) {
+                open.frequency = value;
+                open.haveFrequency = true;
             }
             break;
         case 7:
-            if (name == "COUNTRY" && !pending_.haveCountry) {
-                pending_.country = value;
-                pending_.haveCountry = true;
+            if (name == "COUNTRY" && !open.haveCountry) {
+                open.country = value;
+                open.haveCountry = true;
             }
             break;
         case 8:
-            if (name == "QSO_DATE" && !pending_.haveDate) {
-                pending_.date = value;
-                pending_.haveDate = true;
+            if (name == "QSO_DATE" && !open.haveDate) {
+                open.date = value;
+                open.haveDate = true;
             }
             break;
         default:
@@ -289,51 +474,109 @@ std::string_view LogLookups::Text(const Span& span) const {
     return std::string_view(log_.LogText()).substr(span.at, span.size);
 }
 
-void LogLookups::EndRecord(std::string_view text) {
+// Reads the record just ended into a contact: everything that does not need the index.
+void LogLookups::EndRecord(std::string_view text, size_t next, Contacts& into) {
+    Pending& open = into.open;
     const auto view = [text](const Span& span) { return text.substr(span.at, span.size); };
-    Index& index = *index_;
-    const uint32_t record = records_++;
-    Latest latest{record, {}, pending_.band, pending_.date, nullptr};
+    const auto shortSpan = [&into](size_t at, size_t size) {
+        return size == 0 ? ShortSpan{}
+                         : ShortSpan{static_cast<uint32_t>(at - into.base), static_cast<uint32_t>(size)};
+    };
+    const auto shortOf = [&](std::string_view part) {
+        return shortSpan(static_cast<size_t>(part.data() - text.data()), part.size());
+    };
+    ReadContact contact{
+        shortSpan(open.band.at, open.band.size), shortSpan(open.date.at, open.date.size), {}, 0};
     // Many loggers export the frequency alone: the band is then the one the frequency lies in. A contact
     // whose band cannot be told (a FREQ of 0, one outside every band, or none) is a contact all the
     // same: its band is "?". The file is left as it is.
-    if (pending_.band.size == 0) {
-        const char* band =
-            pending_.haveFrequency ? AdifBandNameOfFrequency(Val(view(pending_.frequency))) : "";
-        latest.bandName = *band ? band : kUnknownBand;
+    if (open.band.size == 0) {
+        const char* band = open.haveFrequency ? AdifBandNameOfFrequency(Val(view(open.frequency))) : "";
+        if (!*band) band = kUnknownBand;
+        const auto known = std::find(into.bandNames.begin(), into.bandNames.end(), band);
+        contact.band.at = static_cast<uint32_t>(known - into.bandNames.begin());
+        if (known == into.bandNames.end()) into.bandNames.push_back(band);
     }
-    for (const PendingCall& call : pending_.callsigns) {
-        const std::string_view callsign = view(call.callsign);
+    for (const Span& call : open.callsigns) {
+        const std::string_view callsign = view(call);
         if (callsign.empty()) continue;
-        latest.callsign = call.callsign;
         // A callsign with too many "/" has no base: it is found in no text.
-        const std::string_view base = BaseCallsignOf(callsign);
-        Word* own = nullptr;  // the callsign's word, when it is its own base
+        std::string_view base = BaseCallsignOf(callsign);
+        const bool byBase = !base.empty() && AllWordCharacters(base);
+        // Any other base is searched for in received text, which is Windows-1252: a base that set cannot
+        // hold is never received.
+        if (!byBase && !FitsCp1252(base)) base = {};
+        ReadCall read{shortOf(callsign), 0, 0, byBase ? 1u : 0u, Words::HashOf(byBase ? base : callsign)};
         if (!base.empty()) {
-            if (AllWordCharacters(base)) {
-                Word& word = index.words.Get(base, call.hash);
+            read.baseFrom = static_cast<uint32_t>(base.data() - callsign.data());
+            read.baseSize = static_cast<uint32_t>(base.size()) & 0x7FFFFFFFu;
+        }
+        if (byBase && base.size() != callsign.size()) into.callsignHashes.push_back(Words::HashOf(callsign));
+        into.calls.push_back(read);
+        into.names.append(callsign);
+        ++contact.calls;
+    }
+    // Each country once in a stretch is enough for the index.
+    const std::string_view country = TrimBlanks(view(open.country));
+    if (!country.empty() && into.countries.insert(country).second) contact.country = shortOf(country);
+    into.contacts.push_back(contact);
+    open.Clear(next);
+}
+
+void LogLookups::Apply(const Contacts& read) {
+    Index& index = *index_;
+    const std::string_view text = log_.LogText();
+    const auto span = [&read](ShortSpan s) { return Span{read.base + s.at, s.size}; };
+    // The processor is asked ahead for what the calls to come will read: far ahead for the slots of
+    // their words, nearer for the words that those slots hold.
+    constexpr size_t kSlotsAhead = 16, kWordsAhead = 8;
+    size_t slotsAt = 0, slotsHashAt = 0, wordsAt = 0;
+    const auto fetchAhead = [&](size_t call) {
+        for (const size_t to = std::min(call + kSlotsAhead, read.calls.size()); slotsAt < to; ++slotsAt) {
+            const ReadCall& c = read.calls[slotsAt];
+            index.words.Prefetch(c.hash);
+            if (c.byBase && c.baseSize != c.callsign.size)
+                index.words.Prefetch(read.callsignHashes[slotsHashAt++]);
+        }
+        for (const size_t to = std::min(call + kWordsAhead, read.calls.size()); wordsAt < to; ++wordsAt)
+            index.words.PrefetchWord(read.calls[wordsAt].hash);
+    };
+    size_t call = 0, callsignHash = 0, nameAt = 0;
+    for (const ReadContact& contact : read.contacts) {
+        Latest latest{records_++, {}, {}, span(contact.date), nullptr};
+        if (contact.band.size != 0)
+            latest.band = span(contact.band);
+        else
+            latest.bandName = read.bandNames[contact.band.at];
+        for (const size_t last = call + contact.calls; call < last; ++call) {
+            fetchAhead(call);
+            const ReadCall& c = read.calls[call];
+            latest.callsign = span(c.callsign);
+            const std::string_view callsign = std::string_view(read.names).substr(nameAt, c.callsign.size);
+            nameAt += c.callsign.size;
+            const std::string_view base = callsign.substr(c.baseFrom, c.baseSize);
+            if (c.byBase) {
+                Word& word = index.words.Get(base, c.hash);
                 word.base = true;
                 word.latest = latest;
-                if (base.size() == callsign.size()) own = &word;
-            } else if (FitsCp1252(base)) {
-                // Searched for in received text, which is Windows-1252: kept in it. A base that set
-                // cannot hold is never received.
-                index.otherBases[Utf8ToCp1252(base)] = latest;
+                // A callsign that is its own base is that word; any other has a word of its own.
+                if (base.size() == callsign.size()) {
+                    word.logged = true;
+                    continue;
+                }
+                index.words.Get(callsign, read.callsignHashes[callsignHash++]).logged = true;
+            } else {
+                if (!base.empty()) index.otherBases[Utf8ToCp1252(base)] = latest;
+                index.words.Get(callsign, c.hash).logged = true;
             }
         }
-        // A callsign that is not its own base has a word of its own; call.hash is its hash when the
-        // callsign is not looked up by a base.
-        if (!own) {
-            const bool byBase = !base.empty() && AllWordCharacters(base);
-            index.words.Get(callsign, byBase ? Words::HashOf(callsign) : call.hash).logged = true;
-        } else {
-            own->logged = true;
+        if (contact.country.size != 0) {
+            const std::string_view country =
+                text.substr(read.base + contact.country.at, contact.country.size);
+            if (index.loggedCountries.find(country) == index.loggedCountries.end())
+                index.loggedCountries.emplace(country);
         }
     }
-    const std::string_view country = TrimBlanks(view(pending_.country));
-    if (!country.empty() && index.loggedCountries.find(country) == index.loggedCountries.end())
-        index.loggedCountries.emplace(country);
-    pending_.Clear();
 }
 
 PreviousContact LogLookups::ShowPreviousContacts(const std::string& text, uint8_t mark) {

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <memory_resource>
@@ -32,6 +33,7 @@
 
 #include "common/colour.h"
 #include "common/error_trap.h"
+#include "common/large_pages.h"
 #include "common/text_window.h"
 #include "logbook/adif_log.h"
 #include "logbook/callsign.h"
@@ -101,6 +103,15 @@ public:
     // station); a callsign without a base only as it was logged. "" is never in the log.
     uint8_t CallInLog(const std::string& callsign);
 
+    // A log text at least twice kMinStretchBytes long is read on several threads (at most
+    // kMaxIndexThreads, and no more than the processor runs at once), in stretches of at least
+    // kMinStretchBytes, up to kStretchesPerThread for each thread. Tests set both smaller (threads 0:
+    // the default), so that even a short log is read in many stretches.
+    static constexpr size_t kMaxIndexThreads = 8;
+    static constexpr size_t kMinStretchBytes = size_t{1} << 20;
+    static constexpr size_t kStretchesPerThread = 4;
+    void SetIndexThreads(size_t threads, size_t minStretchBytes);
+
 private:
     // A stretch of LogText.
     struct Span {
@@ -114,17 +125,15 @@ private:
         Span callsign, band, date;
         const char* bandName = nullptr;
     };
-    // A CALL of the record being read, and the hash of the word it is looked up by.
-    struct PendingCall {
-        Span callsign;
-        size_t hash = 0;
-    };
-    // The fields of the record being read.
+    // The fields of the record being read, which may have begun in text read by an earlier Update.
     struct Pending {
-        std::vector<PendingCall> callsigns;
+        size_t start = 0;  // where its first line begins
+        std::vector<Span> callsigns;
         Span band, frequency, date, country;
         bool haveBand = false, haveFrequency = false, haveDate = false, haveCountry = false;
-        void Clear() {
+        // Begins the record whose first line begins at `next`.
+        void Clear(size_t next) {
+            start = next;
             callsigns.clear();
             band = frequency = date = country = {};
             haveBand = haveFrequency = haveDate = haveCountry = false;
@@ -153,6 +162,8 @@ private:
         void Reserve(size_t count);
         // Asks the processor for the slot of a name about to be looked up.
         void Prefetch(size_t hash) const;
+        // Asks for the word in the slot that hash gives first, once that slot is at hand.
+        void PrefetchWord(size_t hash) const;
         // The word of that name, or null.
         const Word* Find(std::string_view name, size_t hash) const;
         // The word of that name, made (neither base nor logged) when there is none. It stays where it is
@@ -186,9 +197,64 @@ private:
         Names loggedCountries;  // every logged COUNTRY, whole
     };
 
-    // Reads the line text[from, to) of LogText.
-    void ReadLine(std::string_view text, size_t from, size_t to);
-    void EndRecord(std::string_view text);
+    // A stretch of LogText as a contact read from it holds it: from the start of what was read with it
+    // (Contacts::base), which keeps it in 32 bits.
+    struct ShortSpan {
+        uint32_t at = 0;
+        uint32_t size = 0;
+    };
+    // A contact read, before it goes into the index: its BAND (or, when it has none or an empty one,
+    // its band name's place in Contacts::bandNames as `at`), QSO_DATE and COUNTRY without its blanks
+    // (empty where the same country came earlier in the same stretch), and how many CALLs follow it in
+    // Contacts::calls.
+    struct ReadContact {
+        ShortSpan band, date, country;
+        uint32_t calls = 0;
+    };
+    // A CALL of a contact read: its callsign (whose bytes come next in Contacts::names too) and that
+    // callsign's base, the part of it from `baseFrom` on, `baseSize` long (0: a base that is never
+    // searched for, or none), and the hash of the word it is looked up by. That word is the base when
+    // `byBase` (a base of letters and digits), else the callsign; a callsign looked up by a base that is
+    // not all of it also has a word of its own, whose hash comes next in Contacts::callsignHashes.
+    struct ReadCall {
+        ShortSpan callsign;
+        uint32_t baseFrom = 0;
+        uint32_t baseSize : 31;
+        uint32_t byBase : 1;
+        size_t hash = 0;
+    };
+    // The contacts read from the stretch [from, to) of LogText, in order, with the record left open at
+    // its end.
+    struct Contacts {
+        size_t from = 0, to = 0;
+        size_t base = 0;  // where the first record read began: the start of its ShortSpans
+        // In memory given back to the system as soon as they are let go.
+        std::pmr::vector<ReadContact> contacts{ReturnedBlocks()};
+        std::pmr::vector<ReadCall> calls{ReturnedBlocks()};
+        std::pmr::vector<size_t> callsignHashes{ReturnedBlocks()};
+        // The calls' callsigns one after the other: what the index takes of them is read from here, in
+        // order, rather than from all over LogText.
+        std::pmr::string names{ReturnedBlocks()};
+        std::vector<const char*> bandNames;
+        std::unordered_set<std::string_view> countries;  // the countries met, while reading
+        Pending open;
+        std::exception_ptr failure;
+    };
+    // At most this much of LogText is read at once.
+    static constexpr size_t kMaxReadBytes = size_t{1} << 30;
+
+    // Brings the index up to `to`, where a record or a header ends, or the whole lines end: reads the
+    // stretches of text[read_, to) side by side and puts their contacts in, in order, each stretch's as
+    // soon as it is read.
+    void ReadStretches(std::string_view text, size_t to);
+    static size_t RecordsEnd(std::string_view text, size_t at, size_t to);
+    // Reads the contacts ended in the whole lines of text[from, to) into `into`, going on with the
+    // record `into.open`; touches nothing of the index, so that stretches are read side by side.
+    static void Collect(std::string_view text, size_t from, size_t to, Contacts& into);
+    static void ReadLine(std::string_view text, size_t from, size_t to, Contacts& into);
+    static void EndRecord(std::string_view text, size_t next, Contacts& into);
+    // Puts the contacts read into the index, numbering them on from records_.
+    void Apply(const Contacts& read);
     std::string_view Text(const Span& span) const;
 
     const AdifLog& log_;
@@ -200,6 +266,8 @@ private:
     uint32_t records_ = 0;
     Pending pending_;
     std::unique_ptr<Index> index_;
+    size_t indexThreads_ = 0;
+    size_t minStretchBytes_ = kMinStretchBytes;
 };
 
 }  // namespace muv

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cp1252.h"
 #include "common/memory_text_window.h"
 #include "logbook/adif_record.h"
 #include "logbook/country_file.h"
@@ -544,6 +546,115 @@ TEST(LookupsFuzz, EveryLoggedCallsignIsFoundInAnyLog) {
         // Whatever the log, the look-ups end.
         lookups.ShowPreviousContacts(text, 0);
         lookups.CountryInLog("SPAIN");
+    }
+}
+
+// --- the index read in stretches on several threads ---
+
+// Every answer of look-ups whose index is read in many small stretches on several threads, at load and
+// as records are appended, is the answer of look-ups whose index is read whole on one thread: for every
+// logged callsign (as logged, its base, in texts, in small letters, in Windows-1252) and every country.
+TEST_F(Lookups, AnIndexReadInStretchesAnswersAsOneReadWhole) {
+    test::ScratchFolder folder("muv_logbook");
+    std::mt19937 rng(5);
+    const auto pick = [&rng](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+    // Bases of letters and digits (random ones, each logged several times), ones that only Windows-1252
+    // holds, one that it cannot hold; portable forms; too many "/".
+    const std::vector<std::string> otherBases = {"EÀ4ABC", "eà4abc", "EA4Ж"};
+    const auto callsign = [&] {
+        std::string base =
+            pick({"EA", "DL", "F", "HL", "3C", "S9", "G", "ea", "K"}) + std::to_string(rng() % 2);
+        base += static_cast<char>('A' + rng() % 3);
+        if (rng() % 8 == 0) base = pick(otherBases);
+        switch (rng() % 8) {
+            case 0:
+                return "F/" + base;
+            case 1:
+                return base + "/P";
+            case 2:
+                return "F/" + base + "/P";
+            case 3:
+                return "A/B/" + base + "/C";
+            default:
+                return base;
+        }
+    };
+    const auto records = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            std::string r;
+            if (rng() % 8 != 0) r += AdifFieldText("CALL", callsign());  // some records have none
+            if (rng() % 10 == 0) r += AdifFieldText("CALL", callsign());
+            if (rng() % 3 == 0)
+                r += AdifFieldText("BAND", pick({"20M", "40M", ""}));
+            else if (rng() % 2 == 0)
+                r += AdifFieldText("FREQ", pick({"14.074", "7.1", "0", "13.0", "432.1"}));
+            if (rng() % 4 != 0) r += AdifFieldText("QSO_DATE", "2025" + std::to_string(1000 + rng() % 9000));
+            if (rng() % 3 == 0)
+                r += AdifFieldText("COUNTRY", pick({"Spain", " france ", "Republic of Korea", "Atlantis"}));
+            text += r + "<EOR>\r\n";
+        }
+        return text;
+    };
+
+    for (const size_t threads : {2, 5, 16}) {
+        const std::string path = folder.Path("log" + std::to_string(threads) + ".adi");
+        {
+            // A header, records, a second header (its CALL is no contact) and more records.
+            std::ofstream file(path, std::ios::binary);
+            file << AdifHeader() << "\r\n"
+                 << records(150) << AdifFieldText("PROGRAMID", "OTHER") << AdifFieldText("CALL", "ZZ9ZZZ")
+                 << "<EOH>\r\n"
+                 << records(100);
+        }
+        ASSERT_TRUE(log.LoadLogBook(path).loaded);
+        const LookupCountries lookupCountries{
+            [this](const std::string& text) { return CallsignAfterDe(text, CountryKnownBy(countries)); },
+            [this](const std::string& call) { return countries.CountryOfCallsign(call, 0); }};
+        LogLookups stretches(log, lookupCountries);
+        stretches.SetIndexThreads(threads, 1);
+        stretches.Update();
+
+        for (int append = 0; append <= 3; ++append) {
+            if (append > 0) {
+                ASSERT_EQ(log.AppendAdifRecord(path, records(append == 1 ? 1 : 40)).result, 1);
+            }
+            LogLookups whole(log, lookupCountries);
+            whole.SetIndexThreads(1, size_t{1} << 30);
+            EXPECT_EQ(stretches.CallInLog("ZZ9ZZZ"), 0);
+            std::vector<std::string> calls;
+            for (size_t r = 0; r < log.RecordCount(); ++r)
+                calls.push_back(log.FieldValue(r, "CALL"));
+            size_t asked = 0;
+            for (const std::string& call : calls) {
+                const std::string base = BaseCallsign(call);
+                std::string lower = call;
+                std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+                    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                });
+                std::vector<std::string> texts = {call, base, "CQ DE " + call + " K",
+                                                  "cq de " + lower + " k"};
+                if (FitsCp1252(call)) texts.push_back("DE " + Utf8ToCp1252(call));
+                for (const std::string& text : texts) {
+                    const PreviousContact a = stretches.ShowPreviousContacts(text, 0);
+                    const PreviousContact b = whole.ShowPreviousContacts(text, 0);
+                    ASSERT_EQ(a.Callsign + "|" + a.Band + "|" + a.Date,
+                              b.Callsign + "|" + b.Band + "|" + b.Date)
+                        << text << ", " << threads << " threads, append " << append;
+                    ASSERT_EQ(stretches.HighlightNewCountry(text), whole.HighlightNewCountry(text)) << text;
+                    ASSERT_EQ(stretches.CallInLog(text), whole.CallInLog(text)) << text;
+                    asked += b.Callsign.empty() ? 0 : 1;
+                }
+                if (!call.empty()) {
+                    ASSERT_EQ(stretches.CallInLog(call), 1) << call;
+                }
+            }
+            for (const std::string country : {"Spain", "FRANCE", "Republic of Korea (AS)", "Atlantis",
+                                              "Guinea", "São Tomé e Príncipe", ""})
+                ASSERT_EQ(stretches.CountryInLog(country), whole.CountryInLog(country)) << country;
+            // Not all empty answers.
+            EXPECT_GT(asked, calls.size());
+        }
     }
 }
 
