@@ -287,6 +287,10 @@ void LogLookups::ReadStretches(std::string_view text, size_t to) {
     // only while the next to go in is still being read. Stretch 0 is this thread's.
     std::vector<std::atomic<bool>> collected(count);
     std::atomic<size_t> next{1};
+    // The threads read no further ahead of what went into the index than this many stretches: what they
+    // read waits in memory until it goes in.
+    const size_t ahead = threads + 1;
+    std::atomic<size_t> inIndex{0};
     const auto collect = [&](size_t s) {
         try {
             Collect(text, stretches[s].from, stretches[s].to, stretches[s]);
@@ -299,6 +303,8 @@ void LogLookups::ReadStretches(std::string_view text, size_t to) {
     std::vector<std::thread> workers;
     const auto stopWorkers = [&] {
         next.store(count);
+        inIndex.store(count);
+        inIndex.notify_all();
         for (std::thread& worker : workers)
             worker.join();
         workers.clear();
@@ -308,8 +314,11 @@ void LogLookups::ReadStretches(std::string_view text, size_t to) {
         try {
             while (workers.size() + 1 < std::min(threads, count))
                 workers.emplace_back([&] {
-                    for (size_t s = next++; s < count; s = next++)
+                    for (size_t s = next++; s < count; s = next++) {
+                        for (size_t in = inIndex.load(); s >= in + ahead && in < count; in = inIndex.load())
+                            inIndex.wait(in);
                         collect(s);
+                    }
                 });
         } catch (...) {
             // No more threads to be had: this one reads more.
@@ -326,6 +335,8 @@ void LogLookups::ReadStretches(std::string_view text, size_t to) {
                 stretch.callsignHashes =
                     decltype(stretch.callsignHashes)(stretch.callsignHashes.get_allocator());
                 stretch.names = decltype(stretch.names)(stretch.names.get_allocator());
+                inIndex.store(applied);
+                inIndex.notify_all();
             } else if (const size_t s = next++; s < count) {
                 collect(s);
             } else {
