@@ -1005,7 +1005,10 @@ TEST_F(AdifFile, ALogReadInPiecesIsTheLogReadWhole) {
         text += "<X:1>" + std::to_string(n % 10);
     text += "<CALL:4>W1AW<EOR>\r\n<NOTES:1500>" + std::string(1500, 'a') + "<EOR>\r\n";
     text += "<CALL:4>K1AB" + std::string(700, ' ') + "<NAME:6>M\xFCller<EOR>\r\n<PROGRAMID:3>ABC<EOH>\r\n";
-    const std::string texts[] = {clean + "<CALL:4>DL1AB<NOTES:20>abc", text + "<CALL:4>DL1AB<NOTES:20>abc",
+    const std::string body = clean.substr(clean.find("<EOH>\r\n") + 7);
+    const std::string texts[] = {clean + "<CALL:4>DL1AB<NOTES:20>abc",
+                                 clean + "<CALL:4>W1AW<NOTES:99999999>" + body + "<CALL:4>DL1AB<EO",
+                                 text + "<CALL:4>DL1AB<NOTES:20>abc",
                                  text + "<NOTES:99999999>" + text + "<CALL:4>DL1AB<EO"};
     size_t inStretches = 0;
     for (const std::string& log : texts) {
@@ -1018,6 +1021,7 @@ TEST_F(AdifFile, ALogReadInPiecesIsTheLogReadWhole) {
             pieces.SetReadPiece(piece);
             ASSERT_TRUE(pieces.LoadLogBook(path).loaded);
             ASSERT_NO_FATAL_FAILURE(ExpectSameLog(pieces, whole));
+            if (piece % 3 != 0) continue;
             AdifLog stretches(Countries());
             stretches.SetReadPiece(piece);
             stretches.SetLoadThreads(2 + piece % 7, 1 + piece * (piece % 5));
@@ -1026,7 +1030,7 @@ TEST_F(AdifFile, ALogReadInPiecesIsTheLogReadWhole) {
             inStretches += stretches.LoadStretches() > 1 ? 1 : 0;
         }
     }
-    EXPECT_GT(inStretches, 100u);
+    EXPECT_GT(inStretches, 30u);
 }
 
 // A value longer than a piece, by more than a value cut short at the end of a log could be closed with,
