@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -75,6 +76,17 @@ public:
         for (const QByteArray& line : file.readAll().split('\n'))
             if (line.startsWith(mark)) last = line.mid(mark.size()).trimmed().toStdString();
         return last;
+    }
+
+    // The log's last lines, for a failure to be told with what rigctld did.
+    std::string LogTail(int lines = 40) const {
+        QFile file(QString::fromStdString(log_));
+        if (!file.open(QIODevice::ReadOnly)) return "(no rigctld log)";
+        const QList<QByteArray> all = file.readAll().split('\n');
+        std::string tail = "rigctld's last words:\n";
+        for (qsizetype i = std::max<qsizetype>(0, all.size() - lines); i < all.size(); ++i)
+            tail += all[i].toStdString() + "\n";
+        return tail;
     }
 
     // Kills the rigctld serving the port, as the out-of-memory killer would.

@@ -200,7 +200,7 @@ TEST_F(RigServerTest, LettingGoReleasesTheKeyedRigBeforeRigctldStops) {
 
     server.Stop();
     EXPECT_TRUE(Within(10000, [&] { return test::AskRigctld(port_, "t") == "no answer"; }));
-    EXPECT_EQ(LastPttSet(), "0");
+    EXPECT_EQ(LastPttSet(), "0") << server.Status() << "\n" << rigctld_->LogTail();
 
     // A rigctld that answers at the port already is the operator's: used, and left running.
     test::Rigctld own(port_);
