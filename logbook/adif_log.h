@@ -137,11 +137,10 @@ public:
     // How much of a file LoadLogBook reads at a time (kReadPieceBytes unless set, at least
     // kMinReadPieceBytes): tests make it small, so that records and values meet the pieces' ends.
     void SetReadPiece(size_t bytes) { readPiece_ = bytes < kMinReadPieceBytes ? kMinReadPieceBytes : bytes; }
-    // A large file is read in stretches, each by a thread of its own, up to this many at once (one for
-    // each processor, up to kMaxLoadThreads), each stretch kMinLoadStretchBytes at least: they begin after
-    // an "<EOR>", and where a stretch does not end at the next one's beginning (that "<EOR>" being part of
-    // a value), the file is read again in one. Tests make stretches small.
-    static constexpr size_t kMaxLoadThreads = 8;
+    // A large file is read in stretches, each by a thread of its own (as many at once as WorkThreads
+    // gives, unless set), each stretch kMinLoadStretchBytes at least: they begin after an "<EOR>", and
+    // where a stretch does not end at the next one's beginning (that "<EOR>" being part of a value), the
+    // file is read again in one. Tests make stretches small.
     static constexpr size_t kMinLoadStretchBytes = size_t{4} << 20;
     void SetLoadThreads(size_t threads, size_t minStretchBytes = kMinLoadStretchBytes) {
         loadThreads_ = std::max<size_t>(1, threads);
@@ -314,7 +313,7 @@ private:
     size_t tailStart_ = 0;
     static constexpr size_t kTailBytes = 64;
     size_t readPiece_ = kReadPieceBytes;
-    size_t loadThreads_ = 0;  // 0: one for each processor, up to kMaxLoadThreads
+    size_t loadThreads_ = 0;  // 0: as WorkThreads gives
     size_t minLoadStretch_ = kMinLoadStretchBytes;
     size_t loadStretches_ = 1;
     int loadFd_ = -1;  // the file being loaded, while it is

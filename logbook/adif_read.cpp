@@ -18,6 +18,7 @@
 
 #include "common/cp1252.h"
 #include "common/large_pages.h"
+#include "common/work_threads.h"
 #include "logbook/adif_encoding.h"
 #include "logbook/adif_files.h"
 #include "logbook/adif_log.h"
@@ -238,13 +239,9 @@ std::optional<size_t> EndOfRecordIn(int fd, size_t from, size_t to) {
         }
         const std::string_view text(block.get(), got);
         const size_t scanEnd = std::min(got, to - at);
-        for (size_t pos = 0; pos < scanEnd; ++pos) {
-            const void* open = std::memchr(text.data() + pos, '<', scanEnd - pos);
-            if (!open) break;
-            pos = static_cast<size_t>(static_cast<const char*>(open) - text.data());
-            Tag tag;
-            if (ReadTagHead(text, pos, got, tag) && tag.kind == TagKind::EndOfRecord) return at + tag.next;
-        }
+        Tag tag;
+        for (size_t pos = 0; (pos = NextTag(text, pos, scanEnd, got, tag)) != std::string_view::npos; ++pos)
+            if (tag.kind == TagKind::EndOfRecord) return at + tag.next;
         if (got < want) break;  // the end of the file
         at += scanEnd;
     }
@@ -346,10 +343,8 @@ int AdifLog::LoadOpenFile(int fd, const struct stat& st) {
         int& loading;
         ~Done() { loading = -1; }
     } done{loadFd_};
-    const size_t threads = loadThreads_ != 0
-                               ? loadThreads_
-                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxLoadThreads);
-    const std::vector<size_t> starts = StretchStarts(fd, expected, threads, minLoadStretch_);
+    const std::vector<size_t> starts =
+        StretchStarts(fd, expected, WorkThreads(loadThreads_), minLoadStretch_);
     if (starts.size() > 1) {
         const int error = ReadStretches(fd, expected, starts);
         if (error >= 0) {

@@ -78,8 +78,12 @@ size_t ValueBeyondAscii(std::string_view text, size_t from, size_t end, size_t l
 
 size_t NextTag(std::string_view text, size_t from, size_t limit) {
     Tag tag;
-    while (from < limit) {
-        const void* open = std::memchr(text.data() + from, '<', limit - from);
+    return NextTag(text, from, limit, limit, tag);
+}
+
+size_t NextTag(std::string_view text, size_t from, size_t to, size_t limit, Tag& tag) {
+    while (from < to) {
+        const void* open = std::memchr(text.data() + from, '<', to - from);
         if (!open) break;
         from = static_cast<size_t>(static_cast<const char*>(open) - text.data());
         if (ReadTagHead(text, from, limit, tag)) return from;

@@ -110,6 +110,9 @@ inline bool ReadTagHead(std::string_view text, size_t pos, size_t limit, Tag& ta
 
 // Where the first tag in text[from, limit) starts; npos when none does.
 [[gnu::noinline]] size_t NextTag(std::string_view text, size_t from, size_t limit);
+// Where the first tag whose "<" stands in text[from, to) starts, its head (ReadTagHead) read into tag
+// looking no further than limit; npos when none does.
+size_t NextTag(std::string_view text, size_t from, size_t to, size_t limit, Tag& tag);
 
 // Reads the tag whose "<" is at text[pos], looking no further than limit: the tag (ReadTagHead)
 // followed by n bytes of value (fewer when the limit comes first). A value of n bytes that leaves

@@ -9,6 +9,7 @@
 #include "common/cp1252.h"
 #include "common/large_pages.h"
 #include "common/vb.h"
+#include "common/work_threads.h"
 #include "logbook/adif_bands.h"
 #include "logbook/adif_record.h"
 
@@ -254,9 +255,7 @@ void LogLookups::Update() {
 }
 
 void LogLookups::ReadStretches(std::string_view text, size_t to) {
-    const size_t threads = indexThreads_ != 0
-                               ? indexThreads_
-                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxIndexThreads);
+    const size_t threads = WorkThreads(indexThreads_);
     const size_t bytes = to - read_;
     // A few stretches for each thread: a thread that other work slows down holds up none of the others,
     // and the first stretches go into the index while the others are still being read.

@@ -103,11 +103,10 @@ public:
     // station); a callsign without a base only as it was logged. "" is never in the log.
     uint8_t CallInLog(const std::string& callsign);
 
-    // A log text at least twice kMinStretchBytes long is read on several threads (at most
-    // kMaxIndexThreads, and no more than the processor runs at once), in stretches of at least
-    // kMinStretchBytes, up to kStretchesPerThread for each thread. Tests set both smaller (threads 0:
-    // the default), so that even a short log is read in many stretches.
-    static constexpr size_t kMaxIndexThreads = 8;
+    // A log text at least twice kMinStretchBytes long is read on several threads (as many as
+    // WorkThreads gives), in stretches of at least kMinStretchBytes, up to kStretchesPerThread for each
+    // thread. Tests set both smaller (threads 0: the default), so that even a short log is read in many
+    // stretches.
     static constexpr size_t kMinStretchBytes = size_t{1} << 20;
     static constexpr size_t kStretchesPerThread = 4;
     void SetIndexThreads(size_t threads, size_t minStretchBytes);
