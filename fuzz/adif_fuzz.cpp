@@ -1,10 +1,14 @@
 // The ADIF contact log as any file: loading stays within memory in proportion to the text, every value
 // read is valid UTF-8, the searchable text keeps its one-field-per-line layout, what was read writes
-// out and reads back the same, and a record added after what the file left open at its end (closed as
-// appending closes it) reads back on its own, the records before it as they were.
+// out and reads back the same, a record added after what the file left open at its end (closed as
+// appending closes it) reads back on its own, the records before it as they were, and the log read
+// from a file, whole, in pieces or in stretches, is the one that its text gives.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -72,6 +76,43 @@ void CheckSearchable(const std::string& logText) {
     }
 }
 
+// Whether two logs give out the same of what they read: texts, records, encoding and damage.
+bool SameLog(const AdifLog& a, const AdifLog& b) {
+    if (a.LogText() != b.LogText() || Records(a) != Records(b) || a.HeaderText() != b.HeaderText() ||
+        List(a.HeaderFields()) != List(b.HeaderFields()) || a.AdifText() != b.AdifText() ||
+        a.ClosingText() != b.ClosingText() || a.Windows1252() != b.Windows1252() ||
+        a.Damage().has_value() != b.Damage().has_value())
+        return false;
+    for (size_t i = 0; i < a.RecordCount(); ++i)
+        if (a.RecordEnded(i) != b.RecordEnded(i)) return false;
+    return !a.Damage() || a.Damage()->Fault(true) == b.Damage()->Fault(true);
+}
+
+// The input put together several times over in a file, so that pieces end in its records and values,
+// read whole and in pieces (and stretches) of sizes that the input chooses: the log is the one that the
+// text gives read in one, whatever the pieces' ends cut.
+void CheckReadFromFile(const std::string& input) {
+    std::string text = input;
+    while (!input.empty() && text.size() < 3 * AdifLog::kMinReadPieceBytes)
+        text += input;
+    if (text.size() < 2) return;
+    const std::string path = muv::fuzz::Folder("adif") + "/log.adi";
+    MUV_FUZZ_REQUIRE(muv::fuzz::WriteBytes(path, text));
+    AdifLog whole(Countries());
+    whole.LoadText(text);
+    uint64_t choice = std::hash<std::string>{}(input);
+    for (int reading = 0; reading < 4; ++reading) {
+        choice = choice * 6364136223846793005u + 1442695040888963407u;
+        const auto pick = static_cast<size_t>(choice >> 33);
+        AdifLog read(Countries());
+        if (reading > 0) read.SetReadPiece(AdifLog::kMinReadPieceBytes + pick % 1024);
+        if (reading == 3) read.SetLoadThreads(2 + pick % 3, 1 + pick % text.size());
+        MUV_FUZZ_REQUIRE(read.LoadLogBook(path).loaded);
+        MUV_FUZZ_REQUIRE(SameLog(read, whole));
+    }
+    ::unlink(path.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -112,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          std::equal(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(kept),
                                     closedRecords.begin()));
     }
+    CheckReadFromFile(input);
     return 0;
 }

@@ -1,6 +1,9 @@
 // What the fuzz targets share: a property that fails ends the run as a crash does, so that libFuzzer
-// keeps the input that broke it; the strict test of UTF-8; and the input as text.
+// keeps the input that broke it; the strict test of UTF-8; the input as text; and files to read it from.
 #pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,32 @@ inline bool ValidUtf8(std::string_view s) {
 
 inline std::string_view Text(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
+}
+
+// A folder of this process's own for the files that the target reads ("muv_<target>_fuzz.XXXXXX" in the
+// temporary folder), made at the first call and removed at the exit, its files being removed by then.
+inline const std::string& Folder(const char* target) {
+    static const std::string folder = [target] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/muv_" + target + "_fuzz.XXXXXX";
+        if (!::mkdtemp(pattern.data())) std::abort();
+        std::atexit([] { ::rmdir(Folder("").c_str()); });
+        return pattern;
+    }();
+    return folder;
+}
+
+// Writes the bytes as the file at path, made or emptied first.
+inline bool WriteBytes(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 }  // namespace muv::fuzz

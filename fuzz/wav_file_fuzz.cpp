@@ -13,37 +13,10 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/wav_file.h"
 
-namespace {
-
-// A folder of this process's own for the files.
-const std::string& Folder() {
-    static const std::string folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/muv_wav_fuzz.XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        std::atexit([] { ::rmdir(Folder().c_str()); });
-        return pattern;
-    }();
-    return folder;
-}
-
-bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < size;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    return ::close(fd) == 0 && ok;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = Folder() + "/input.wav", copy = Folder() + "/copy.wav";
-    if (!WriteBytes(path, data, size)) std::abort();
+    const std::string& folder = muv::fuzz::Folder("wav_file");
+    const std::string path = folder + "/input.wav", copy = folder + "/copy.wav";
+    if (!muv::fuzz::WriteBytes(path, muv::fuzz::Text(data, size))) std::abort();
     muv::WavData read;
     std::string error;
     const bool ok = muv::ReadWavFile(path, read, error);

@@ -542,7 +542,13 @@ size_t AdifLog::Read(std::string_view text, size_t base, size_t from, bool fileS
             }
         };
     };
+    // Whether a value of the pending fields makes the log a Windows-1252 one. It counts once their record
+    // or header is read to its end: a piece's end may cut a value, and what is left of it may read
+    // otherwise than the whole value does.
+    bool pendingWindows1252 = false;
     const auto nextStretch = [&] {
+        windows1252_ = windows1252_ || pendingWindows1252;
+        pendingWindows1252 = false;
         pending = std::string::npos;
         fields.clear();
         held = true;
@@ -571,7 +577,8 @@ size_t AdifLog::Read(std::string_view text, size_t base, size_t from, bool fileS
                 if (pending == std::string::npos) pending = pos;
                 // One value of Windows-1252 makes the file a Windows-1252 log; a character cut at the
                 // end of a value is none.
-                if (fileStart && !windows1252_ && !tag.ascii) windows1252_ = Windows1252Value(tag.value, cut);
+                if (fileStart && !windows1252_ && !pendingWindows1252 && !tag.ascii)
+                    pendingWindows1252 = Windows1252Value(tag.value, cut);
                 if (writeLogText && held) {
                     held = fields.size() < kMaxHeldFields;
                     if (held) {
@@ -624,6 +631,7 @@ size_t AdifLog::Read(std::string_view text, size_t base, size_t from, bool fileS
     }
     if (lastTagEnd != std::string_view::npos) lastTagEnd_ = base + lastTagEnd;
     lastValueShort_ = lastValueShort;
+    windows1252_ = windows1252_ || pendingWindows1252;
     if (firstTag && !Blank(text.substr(from, to - from))) headerText_ = range(from, to, false);
     if (pending != std::string::npos) {
         records_.push_back(range(pending, to, false));

@@ -1089,12 +1089,17 @@ TEST(AdifFuzz, RandomAndMutatedLogs) {
                                              "\xE9",
                                              "\xF0\x9F\x98",
                                              "<NAME:8>DVO\xC5\x98\xC3\x81K",
-                                             "<QTH:3>\xD0\x9C\xD0"};
+                                             "<QTH:3>\xD0\x9C\xD0",
+                                             "\x81"};
     std::vector<std::string> seeds = OtherLoggersFiles();
     seeds.push_back(kHeaderLines + "\r\n" + kTypicalRecord + "\r\n" + kTypicalRecord + "\r\n");
     // Values of both encodings, as a log written by several programs holds them.
     seeds.push_back(
         "<CALL:5>DL1AB<NAME:6>M\xFCller<QTH:12>Москва<EOR>\r\n<CALL:4>K1AB<NAME:8>DVOŘÁK<EOR>\r\n");
+    // A value that is neither UTF-8 nor Windows-1252 (0x81 is no character of that set).
+    seeds.push_back(
+        "<CALL:5>DL1AB<NAME:7>M\xFCll\x81"
+        "er<EOR>\r\n");
     // Lengths counted in characters, and a record left open.
     seeds.push_back("<call:6>SP9ABC\n<name:6>Łukasz\n<eor>\n<call:6>UA9XYZ<name:4>Иван<notes:20>abc");
 
@@ -1179,32 +1184,33 @@ TEST(AdifFuzz, RandomAndMutatedLogs) {
             ASSERT_TRUE(std::equal(records.begin(), records.end(), closedRecords.begin()));
         }
 
-        if (round % 20 == 0) {
+        if (round % 8 == 0) {
             Write(path, input);
             AdifLog fromFile(Countries());
             const AdifLoadResult r = fromFile.LoadLogBook(path);
             ASSERT_EQ(r.loaded, input.size() >= 2);
             if (r.loaded) {
-                ASSERT_EQ(fromFile.LogText(), read.LogText());
+                ASSERT_NO_FATAL_FAILURE(ExpectSameLog(fromFile, read));
             }
             ASSERT_EQ(Read(path), input);
             ASSERT_EQ(Names(scratch.Folder()), std::vector<std::string>{"fuzz.adi"});
 
-            // Read from the file in small pieces, several times its size put together: the log is the
-            // one that its text gives, whatever its records meet the pieces' ends with.
+            // Read from the file in pieces of random sizes, and in stretches, several times its size put
+            // together: the log is the one that its text gives (encoding, records, texts), wherever the
+            // pieces end in its records and values.
             std::string text = input;
             while (!input.empty() && text.size() < 6000)
                 text += below(3) == 0 ? input.substr(below(input.size())) : input;
-            AdifLog whole(Countries()), pieces(Countries()), stretches(Countries());
+            if (text.size() < 2) continue;
+            AdifLog whole(Countries());
             whole.LoadText(text);
             Write(path, text);
-            pieces.SetReadPiece(below(2000));
-            ASSERT_EQ(pieces.LoadLogBook(path).loaded, text.size() >= 2);
-            stretches.SetLoadThreads(2 + below(7), 1 + below(text.size()));
-            ASSERT_EQ(stretches.LoadLogBook(path).loaded, text.size() >= 2);
-            if (text.size() >= 2) {
+            for (int reading = 0; reading < 3; ++reading) {
+                AdifLog pieces(Countries());
+                pieces.SetReadPiece(below(2000));
+                if (reading == 2) pieces.SetLoadThreads(2 + below(7), 1 + below(text.size()));
+                ASSERT_TRUE(pieces.LoadLogBook(path).loaded);
                 ASSERT_NO_FATAL_FAILURE(ExpectSameLog(pieces, whole));
-                ASSERT_NO_FATAL_FAILURE(ExpectSameLog(stretches, whole));
             }
         }
     }
