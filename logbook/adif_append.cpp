@@ -15,6 +15,7 @@
 #include "logbook/adif_log.h"
 #include "logbook/adif_record.h"
 #include "logbook/adif_tags.h"
+#include "logbook/log_file_place.h"
 
 namespace muv {
 
@@ -107,18 +108,21 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
         return result;
     }
 
-    // A new file starts with the header, and the log in memory with it: a UTF-8 log.
+    // A new file starts with the header, and the log in memory with it: a UTF-8 log. The file is reached,
+    // made or written, as FindLogFilePlace finds it: never through another account's link.
+    LogFilePlace place;
     if (!Exists(path)) {
         const std::string header = AdifHeader() + "\r\n";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0) return failed(ErrorCause(errno));
+        int error = 0;
+        const int fd = OpenLogFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666, place, error);
+        if (fd < 0) return failed(ErrorCause(error));
         struct stat st {};
-        int error = WriteAll(fd, header, write);
+        error = WriteAll(fd, header, write);
         if (!error && ::fsync(fd) != 0) error = errno;
         if (!error && ::fstat(fd, &st) != 0) error = errno;
         if (::close(fd) != 0 && !error) error = errno;
         if (error) {
-            ::unlink(path.c_str());
+            ::unlinkat(place.Folder(), place.Name().c_str(), 0);
             return failed(ErrorCause(error));
         }
         LoadText(header);
@@ -127,14 +131,18 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
 
     if (!record.empty()) {
         // Not blocking: a pipe at the path is refused, not waited for.
-        int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0 && errno == EACCES)
-            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+        int openError = 0;
+        int fd = OpenLogFile(path, O_RDWR | O_APPEND | O_NONBLOCK | O_NOCTTY, 0, place, openError);
+        if (fd < 0 && openError == EACCES && place.Found()) {
+            fd = place.Open(O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY);
+            if (fd < 0) openError = errno;
+        }
         if (fd < 0) {
             // To anyone but root a read-only log does not even open; it is told as read-only all the same.
-            const int openError = errno;
             struct stat st {};
-            if (openError == EACCES && ::stat(path.c_str(), &st) == 0 && ReadOnlyLog(st))
+            if (openError == EACCES && place.Found() &&
+                ::fstatat(place.Folder(), place.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                ReadOnlyLog(st))
                 return failed("the file is read-only");
             return failed(ErrorCause(openError));
         }
@@ -143,7 +151,7 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
         if (statError || !S_ISREG(st.st_mode) || ReadOnlyLog(st)) {
             ::close(fd);
             return failed(statError              ? ErrorCause(statError)
-                          : !S_ISREG(st.st_mode) ? std::string("it is not a plain file")
+                          : !S_ISREG(st.st_mode) ? ErrorCause(kNotAPlainFile)
                                                  : std::string("the file is read-only"));
         }
 
@@ -210,7 +218,11 @@ AdifAppendResult AdifLog::AppendAdifRecord(const std::string& path, const std::s
         // is gone then, whatever it says.
         if (::close(fd) != 0 && !error) {
             error = errno;
-            restored = ::truncate(path.c_str(), st.st_size) == 0;
+            const int again = place.Open(O_WRONLY | O_NONBLOCK | O_NOCTTY);
+            struct stat now {};
+            restored = again >= 0 && ::fstat(again, &now) == 0 && now.st_dev == st.st_dev &&
+                       now.st_ino == st.st_ino && ::ftruncate(again, st.st_size) == 0;
+            if (again >= 0) ::close(again);
         }
         if (error)
             return failed(restored ? ErrorCause(error)

@@ -163,7 +163,9 @@ public:
     // (the opening, any write, the flush to the disk, the closing) leaves the file as it was, and the
     // message says that the contact was not logged, and why; the bytes go to the disk through `write`
     // (tests put in one that fails as a full disk does). A log with a damaged length (Damage) takes no
-    // record: the message names the place where the file must be mended first.
+    // record: the message names the place where the file must be mended first. The file is made and
+    // written only as FindLogFilePlace finds it: through the operator's own symbolic links, never through
+    // another account's (the contact is not logged then, and the message says why).
     AdifAppendResult AppendAdifRecord(const std::string& path, const std::string& record,
                                       const FileWriter& write = nullptr);
 

@@ -14,10 +14,13 @@
 
 #include "common/cp1252.h"
 #include "common/vb.h"
+#include "logbook/log_file_place.h"
 
 namespace muv {
 
 std::string ErrorCause(int error) {
+    if (error == kOtherAccountsLink) return "a symbolic link on the way there belongs to another account";
+    if (error == kNotAPlainFile) return "it is not a plain file";
     return std::generic_category().message(error);
 }
 
@@ -68,28 +71,34 @@ std::string_view CopiedFileName(std::string_view name) {
 }
 
 // Removes a hidden copy of a save that was cut short (the program killed): a regular file of this user
-// that no save holds. A save holds its copy locked until the copy has taken the file's place.
-void RemoveUnheldCopy(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// that no save holds, named `name` in the folder. A save holds its copy locked until the copy has taken
+// the file's place.
+void RemoveUnheldCopy(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat held {};
     struct stat named {};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        held.st_uid == ::geteuid() && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-        ::unlink(path.c_str());
+        held.st_uid == ::geteuid() && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::unlinkat(folder, name, 0);
     ::close(fd);
 }
 
-// The copies that saves into a folder were cut short with: those of any day's file, and of the file
+// The copies that saves into the folder were cut short with: those of any day's file, and of the file
 // being saved (through a link it may have a name of its own).
-void RemoveLeftoverCopies(const fs::path& folder, std::string_view fileName) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+void RemoveLeftoverCopies(const LogFilePlace& place) {
+    const int fd = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view copied = CopiedFileName(entry->d_name);
-        if (!copied.empty() && (IsDayFileName(copied) || copied == fileName))
-            RemoveUnheldCopy((folder / entry->d_name).string());
+        if (!copied.empty() && (IsDayFileName(copied) || copied == place.Name()))
+            RemoveUnheldCopy(place.Folder(), entry->d_name);
     }
     ::closedir(dir);
 }
@@ -124,29 +133,26 @@ int ReadAll(int fd, std::string& out) {
 // and the block go to a temporary file beside it, which reaches the disk and is then renamed over it.
 // Returns 0, or the errno of the failure, after which the file is as it was and the temporary file gone.
 int AppendByReplacing(const std::string& path, std::string_view block, const FileWriter& write) {
-    // Through a link, the file the link leads to is the one replaced.
-    std::error_code ec;
-    const fs::path real = fs::canonical(path, ec);
-    const fs::path target = ec ? fs::path(path) : real;
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
+    // Opened for writing as well: a file that an append could not write is not replaced either. Through
+    // the operator's own link, the file the link leads to is the one replaced; through another account's,
+    // none. Not blocking: a pipe at the name is refused, not waited for.
+    LogFilePlace place;
+    int error = 0;
+    const int existing = OpenLogFile(path, O_RDWR | O_NONBLOCK | O_NOCTTY, 0, place, error);
+    if (existing < 0 && (error != ENOENT || !place.Found())) return error;
     // What earlier saves left when they were cut short goes first: it may be the room this one needs.
-    RemoveLeftoverCopies(folder, target.filename().string());
+    RemoveLeftoverCopies(place);
 
     std::string content;
     mode_t mode = 0666;  // a new file gets what the umask allows, as any new file
-    bool existed = false;
-    // Opened for writing as well: a file that an append could not write is not replaced either.
-    const int existing = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-    if (existing >= 0) {
+    const bool existed = existing >= 0;
+    if (existed) {
         struct stat st {};
-        int error = ::fstat(existing, &st) == 0 ? ReadAll(existing, content) : errno;
+        error = ::fstat(existing, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? kNotAPlainFile : 0;
+        if (!error) error = ReadAll(existing, content);
         ::close(existing);
         if (error) return error;
         mode = st.st_mode & 07777;
-        existed = true;
-    } else if (errno != ENOENT) {
-        return errno;
     }
     content += block;
 
@@ -154,18 +160,17 @@ int AppendByReplacing(const std::string& path, std::string_view block, const Fil
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         if (attempt == 100) return EEXIST;
-        temp = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                          std::to_string(attempt)))
-                   .string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        temp = "." + place.Name() + "." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        fd = ::openat(place.Folder(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode);
         if (fd < 0) {
             if (errno != EEXIST) return errno;
             continue;
         }
         // Held until it has taken the file's place, so that another program's clean-up leaves it alone.
         if (::flock(fd, LOCK_EX) != 0) {
-            const int error = errno;
-            ::unlink(temp.c_str());
+            error = errno;
+            ::unlinkat(place.Folder(), temp.c_str(), 0);
             ::close(fd);
             return error;
         }
@@ -176,16 +181,17 @@ int AppendByReplacing(const std::string& path, std::string_view block, const Fil
             fd = -1;
         }
     }
-    int error = WriteAll(fd, content, write);
+    error = WriteAll(fd, content, write);
     if (!error && existed && ::fchmod(fd, mode) != 0) error = errno;
     if (!error && ::fsync(fd) != 0) error = errno;
     // Still held as it takes the file's place; what close could report, fsync has reported already.
-    if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    if (error) ::unlink(temp.c_str());
+    if (!error && ::renameat(place.Folder(), temp.c_str(), place.Folder(), place.Name().c_str()) != 0)
+        error = errno;
+    if (error) ::unlinkat(place.Folder(), temp.c_str(), 0);
     ::close(fd);
     if (error) return error;
     // The rename reaches the disk with the folder; the file is whole whether or not this succeeds.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

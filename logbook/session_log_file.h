@@ -25,7 +25,7 @@ using FileWriter = std::function<ssize_t(int fd, const void* data, size_t size)>
 
 // Writes all of data to fd, through `write` when one is given; 0, or the errno of the failure.
 int WriteAll(int fd, std::string_view data, const FileWriter& write = nullptr);
-// What an errno means, in a few words ("No space left on device").
+// What an errno (or a cause of log_file_place.h) means, in a few words ("No space left on device").
 std::string ErrorCause(int error);
 
 // What a save came to.
@@ -43,7 +43,9 @@ struct SessionLogSave {
 // folder, before it writes. When `folder` is missing or cannot take the file, the block goes
 // to the file of the day in `fallbackFolder` (created when missing; "" for none) and the message says
 // so; when no file can take it, nothing is saved and the message names the file and the cause. The
-// session log itself is never changed, so a later save still has all of it.
+// file is reached as FindLogFilePlace finds it: through the operator's own links, never through another
+// account's (the folder cannot take the file then). The session log itself is never changed, so a later
+// save still has all of it.
 SessionLogSave SaveSessionLog(const SessionLog& log, const std::string& folder,
                               const std::string& fallbackFolder, const UtcTime& now,
                               const FileWriter& write = nullptr);
