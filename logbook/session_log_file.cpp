@@ -133,15 +133,17 @@ int ReadAll(int fd, std::string& out) {
 // and the block go to a temporary file beside it, which reaches the disk and is then renamed over it.
 // Returns 0, or the errno of the failure, after which the file is as it was and the temporary file gone.
 int AppendByReplacing(const std::string& path, std::string_view block, const FileWriter& write) {
-    // Opened for writing as well: a file that an append could not write is not replaced either. Through
-    // the operator's own link, the file the link leads to is the one replaced; through another account's,
-    // none. Not blocking: a pipe at the name is refused, not waited for.
+    // Through the operator's own link, the file the link leads to is the one replaced; through another
+    // account's, none.
     LogFilePlace place;
-    int error = 0;
-    const int existing = OpenLogFile(path, O_RDWR | O_NONBLOCK | O_NOCTTY, 0, place, error);
-    if (existing < 0 && (error != ENOENT || !place.Found())) return error;
+    int error = FindLogFilePlace(path, place);
+    if (error) return error;
     // What earlier saves left when they were cut short goes first: it may be the room this one needs.
     RemoveLeftoverCopies(place);
+    // Opened for writing as well: a file that an append could not write is not replaced either. Not
+    // blocking: a pipe at the name is refused, not waited for.
+    const int existing = OpenLogFile(path, O_RDWR | O_NONBLOCK | O_NOCTTY, 0, place, error);
+    if (existing < 0 && (error != ENOENT || !place.Found())) return error;
 
     std::string content;
     mode_t mode = 0666;  // a new file gets what the umask allows, as any new file
