@@ -36,8 +36,8 @@ bool IsOneOf(std::string_view name, const auto& names) {
 // Elements that start a block or break the line: the text after them starts a new line.
 bool BreaksLine(std::string_view name) {
     static constexpr std::array<std::string_view, 24> kNames = {
-        "br", "p",  "div", "tr", "li",    "table", "ul",         "ol",     "dl",   "dt",   "dd",    "hr",
-        "h1", "h2", "h3",  "h4", "h5",    "h6",    "blockquote", "center", "form", "body", "title", "pre"};
+        "br", "p",  "div", "tr", "li", "table", "ul",         "ol",     "dl",   "dt",   "dd",    "hr",
+        "h1", "h2", "h3",  "h4", "h5", "h6",    "blockquote", "center", "form", "body", "title", "pre"};
     return IsOneOf(name, kNames);
 }
 

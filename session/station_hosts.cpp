@@ -341,15 +341,15 @@ void StationQsoEntryHost::SendEqslUpload(const std::string& record, const std::s
     f.WebBrowserEQSL->setPlainText(QString());
     f.WebBrowserEQSL->setVisible(true);
     QPointer<QTextBrowser> browser(f.WebBrowserEQSL);
-    station_.transfers.Get(url, [this, browser, callsign](bool ok, int, const std::string& body,
-                                                          const std::string& failure) {
-        const std::string shown = ok ? WebAnswerText(body)
-                                     : "The contact with " + callsign +
-                                           " is in the log, but its upload to eQSL failed: " + failure +
-                                           ". Upload it to eQSL again.";
-        if (browser) browser->setPlainText(ToQString(shown));
-        if (!ok) station_.form.Boxes().Show(shown, "eQSL Error", BoxIcon::Exclamation);
-    });
+    station_.transfers.Get(
+        url, [this, browser, callsign](bool ok, int, const std::string& body, const std::string& failure) {
+            const std::string shown = ok ? WebAnswerText(body)
+                                         : "The contact with " + callsign +
+                                               " is in the log, but its upload to eQSL failed: " + failure +
+                                               ". Upload it to eQSL again.";
+            if (browser) browser->setPlainText(ToQString(shown));
+            if (!ok) station_.form.Boxes().Show(shown, "eQSL Error", BoxIcon::Exclamation);
+        });
     f.tmrEQSL.SetInterval(5000);
     f.tmrEQSL.SetEnabled(true);
 }

@@ -64,7 +64,8 @@ private:
 
 // An HTTP/1.1 answer with its status line ("200 OK"), the body's length, any extra header lines (each
 // ended by CR LF) and the body; the server closes after it.
-inline std::string HttpAnswer(const std::string& status, const std::string& body, const std::string& extra = {}) {
+inline std::string HttpAnswer(const std::string& status, const std::string& body,
+                              const std::string& extra = {}) {
     return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
            "Connection: close\r\n\r\n" + body;
 }

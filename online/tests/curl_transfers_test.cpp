@@ -164,7 +164,8 @@ TEST_F(CurlTransfersTest, TransfersAbandonedWithTheObjectNeverCallBack) {
     server.answer = [](const std::string&) { return HttpAnswer("200 OK", "x"); };
     int second = 0;
     transfers.Get(server.Url("/1"), [&](bool, int, const std::string&, const std::string&) {
-        transfers.Get(server.Url("/2"), [&](bool ok, int, const std::string&, const std::string&) { second += ok ? 1 : 100; });
+        transfers.Get(server.Url("/2"),
+                      [&](bool ok, int, const std::string&, const std::string&) { second += ok ? 1 : 100; });
     });
     ASSERT_TRUE(WaitFor([&] { return second > 0; }));
     EXPECT_EQ(second, 1);

@@ -16,11 +16,12 @@ using namespace std::string_literals;
 
 TEST(WebAnswerText, ThePagesTextIsShownAndItsMarkupNeverObeyed) {
     // The import page's answer as a browser shows it.
-    EXPECT_EQ(WebAnswerText("<HTML>\r\n<HEAD><TITLE>Import</TITLE>\r\n<style>body{color:red}</style></HEAD>\r\n"
-                            "<BODY>\r\n<!-- result -->Result: 1 out of 1   records\r\n added<BR>\r\n"
-                            "<script>alert('x<br>')</script>Warning: A &amp; B &lt;C&gt; &#8364;&#x41;<br/>"
-                            "</BODY></HTML>"),
-              "Result: 1 out of 1 records added\nWarning: A & B <C> \xE2\x82\xAC" "A");
+    EXPECT_EQ(
+        WebAnswerText("<HTML>\r\n<HEAD><TITLE>Import</TITLE>\r\n<style>body{color:red}</style></HEAD>\r\n"
+                      "<BODY>\r\n<!-- result -->Result: 1 out of 1   records\r\n added<BR>\r\n"
+                      "<script>alert('x<br>')</script>Warning: A &amp; B &lt;C&gt; &#8364;&#x5A;<br/>"
+                      "</BODY></HTML>"),
+        "Result: 1 out of 1 records added\nWarning: A & B <C> \xE2\x82\xACZ");
     // Nothing the page names is taken for more than text: an image, a style sheet and a link are
     // left out with their tags; a reference that names nothing, a lone "<" and "&" stay characters.
     EXPECT_EQ(WebAnswerText("<img src=\"/dev/zero\"><link rel=stylesheet href=\"file:///dev/zero\">"
@@ -28,7 +29,7 @@ TEST(WebAnswerText, ThePagesTextIsShownAndItsMarkupNeverObeyed) {
               "1 &lt 2 < 3 & &bogus; \xEF\xBF\xBD \xEF\xBF\xBD");
     // Windows-1252 text reads as such; a line break or a turn of direction inside a line is not obeyed.
     EXPECT_EQ(WebAnswerText("Jos\xE9 added"), "Jos\xC3\xA9 added");
-    EXPECT_EQ(WebAnswerText("caf\xC3\xA9 \xE2\x80\xAE" "added\x0B" "x"), "caf\xC3\xA9 added\xE2\x86\xB5x");
+    EXPECT_EQ(WebAnswerText("caf\xC3\xA9 \xE2\x80\xAEshown\x0Bnext"), "caf\xC3\xA9 shown\xE2\x86\xB5next");
 
     // A long answer is cut on a character's boundary, and says so.
     const std::string euros = std::string(kShownWebAnswerBytes - 1, 'a') + "\xE2\x82\xAC\xE2\x82\xAC";

@@ -458,10 +458,9 @@ private:
             curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects);
             // curl takes bytes from a server that are no HTTP answer for an answer of an older protocol
             // that it refuses to read.
-            const CURLcode cause =
-                t.kind == Kind::Http && code == CURLE_UNSUPPORTED_PROTOCOL && connects > 0
-                    ? CURLE_WEIRD_SERVER_REPLY
-                    : code;
+            const CURLcode cause = t.kind == Kind::Http && code == CURLE_UNSUPPORTED_PROTOCOL && connects > 0
+                                       ? CURLE_WEIRD_SERVER_REPLY
+                                       : code;
             o.error = FailureCause(t.kind, cause, static_cast<int>(osError), status, t.tooLarge);
         } else if (!o.ok) {
             o.error = "the server answered with HTTP status " + std::to_string(status);

@@ -4,6 +4,7 @@
 // the receiver keeps its pace while a mail server stalls and the cluster floods the link.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUdpSocket>
@@ -29,9 +29,9 @@
 
 #include "logbook/frmQsoEntry.h"
 #include "online/frmInternalSpot.h"
-#include "online/web_answer.h"
 #include "online/tests/ipfix_sets.h"
 #include "online/tests/smtp_peer.h"
+#include "online/web_answer.h"
 #include "platform/memory_sound.h"
 #include "platform/program_folders.h"
 #include "platform/qt/qt_text.h"
@@ -337,7 +337,8 @@ TEST_F(OnlineProgram, TheEqslAnswerIsShownBoundedAndAFailedUploadIsTold) {
     sinceTick.start();
     qint64 longestGap = 0;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     tick.start(20);
 
     // The operator logs a contact with the eQSL box ticked by a click on the window's button, with the
@@ -356,7 +357,8 @@ TEST_F(OnlineProgram, TheEqslAnswerIsShownBoundedAndAFailedUploadIsTold) {
         QTest::mouseClick(contact.cmdGenerarADIF, Qt::LeftButton);
         EXPECT_TRUE(f.WebBrowserEQSL->isVisible()) << callsign;
         EXPECT_TRUE(WaitFor(
-            [&] { return p.boxes.shown.size() > boxes || !f.WebBrowserEQSL->toPlainText().isEmpty(); }, 15000))
+            [&] { return p.boxes.shown.size() > boxes || !f.WebBrowserEQSL->toPlainText().isEmpty(); },
+            15000))
             << callsign;
         // The panel laid out whole, as the window lays it out to show it.
         f.WebBrowserEQSL->document()->documentLayout()->documentSize();
@@ -379,8 +381,8 @@ TEST_F(OnlineProgram, TheEqslAnswerIsShownBoundedAndAFailedUploadIsTold) {
     EXPECT_EQ(shown, "Result: 1 out of 1 records added\nNote: <b><img src=x.png>");
     EXPECT_EQ(box, "");
     ASSERT_EQ(eqsl.requests.size(), 1u);
-    EXPECT_EQ(eqsl.requests[0].rfind("GET /qslcard/importADIF.cfm?ADIFData=Test%20upload%20%3CADIF%5FVERS", 0),
-              0u);
+    EXPECT_EQ(
+        eqsl.requests[0].rfind("GET /qslcard/importADIF.cfm?ADIFData=Test%20upload%20%3CADIF%5FVERS", 0), 0u);
 
     // Eight megabytes of answer, one word after the first line: a few kB of it, and the window answered
     // all along.
