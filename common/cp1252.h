@@ -17,6 +17,8 @@ char32_t Cp1252ToUnicode(unsigned char c);
 char UnicodeToCp1252(char32_t u);
 
 std::string Cp1252ToUtf8(std::string_view text);
+// Adds a code point (at most U+10FFFF, no surrogate) to a UTF-8 text.
+void AppendUtf8(std::string& out, char32_t u);
 // Invalid UTF-8 bytes and characters outside Windows-1252 become '?'.
 std::string Utf8ToCp1252(std::string_view text);
 

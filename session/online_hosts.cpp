@@ -92,7 +92,7 @@ void StationOnlineHost::AlarmaClusterSpot() {
 }
 void StationOnlineHost::SendWebRequest(const std::string& address) {
     // The web page is asked for and its answer not read.
-    station_.transfers.Get(address, [](bool, int, const std::string&) {});
+    station_.transfers.Get(address, [](bool, int, const std::string&, const std::string&) {});
 }
 double StationOnlineHost::RandomUnit() {
     return std::uniform_real_distribution<double>(0.0, 1.0)(random_);

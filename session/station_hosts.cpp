@@ -8,6 +8,7 @@
 #include <filesystem>
 #include "common/cp1252.h"
 #include "common/message_box.h"
+#include "online/web_answer.h"
 #include "online/web_requests.h"
 #include "platform/qt/qt_text.h"
 #include "session/frmMain.h"
@@ -328,18 +329,27 @@ void StationQsoEntryHost::ChooseAdifFile() {
     station_.settings.LogDirectories().cmdPathADIF_Click();
 }
 void StationQsoEntryHost::SendEqslUpload(const std::string& record, const std::string& notes) {
-    // The record goes to eQSL's import page; the browser shows the answer for 5 s, and nothing of it is
-    // read. The record is already in the log whatever becomes of the upload.
+    // The record goes to eQSL's import page; the panel shows the answer for 5 s, as plain text and no
+    // more of it than a few kB. The record is already in the log whatever becomes of the upload: a
+    // failed upload is told with the contact's callsign and the cause, so that the operator can upload
+    // it again.
     frmEqslAccount& account = station_.settings.EqslAccount();
     const std::string url = BuildEqslUploadUrl(station_.onlineHost.Servers().eqsl, record, account.User(),
                                                account.Password(), notes);
+    const std::string callsign = FromQString(station_.QsoEntry().txtCallsign->text());
     frmMain& f = station_.form;
-    f.WebBrowserEQSL->setHtml(QString());
+    f.WebBrowserEQSL->setPlainText(QString());
     f.WebBrowserEQSL->setVisible(true);
     QPointer<QTextBrowser> browser(f.WebBrowserEQSL);
-    station_.transfers.Get(url, [browser](bool, int, const std::string& body) {
-        if (browser) browser->setHtml(QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())));
-    });
+    station_.transfers.Get(
+        url, [this, browser, callsign](bool ok, int, const std::string& body, const std::string& failure) {
+            const std::string shown = ok ? WebAnswerText(body)
+                                         : "The contact with " + callsign +
+                                               " is in the log, but its upload to eQSL failed: " + failure +
+                                               ". Upload it to eQSL again.";
+            if (browser) browser->setPlainText(ToQString(shown));
+            if (!ok) station_.form.Boxes().Show(shown, "eQSL Error", BoxIcon::Exclamation);
+        });
     f.tmrEQSL.SetInterval(5000);
     f.tmrEQSL.SetEnabled(true);
 }

@@ -10,80 +10,37 @@
 #include <unistd.h>
 
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <functional>
 #include <random>
 
 #include "test_support/qt_app.h"
+#include "test_support/scripted_server.h"
 
 namespace muv {
 namespace {
 
+using test::HttpAnswer;
+using test::ScriptedServer;
 using test::WaitFor;
-
-// A loopback server that answers each connection from a script: after the request's head (HTTP) or at
-// once (a server that speaks first), then closes; an empty answer means it says nothing and stays.
-class ScriptedServer {
-public:
-    explicit ScriptedServer(bool speaksFirst = false) : speaksFirst_(speaksFirst) {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection())
-                Serve(s);
-        });
-    }
-    uint16_t Port() const { return server_.serverPort(); }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(Port()) + path;
-    }
-
-    std::function<std::string(const std::string& request)> answer;
-    std::vector<std::string> requests;
-
-private:
-    void Serve(QTcpSocket* s) {
-        if (speaksFirst_) {
-            Reply(s, answer ? answer({}) : std::string());
-            return;
-        }
-        auto head = std::make_shared<std::string>();
-        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, head] {
-            if (head->find("\r\n\r\n") != std::string::npos) {
-                s->readAll();
-                return;
-            }
-            *head += s->readAll().toStdString();
-            if (head->find("\r\n\r\n") == std::string::npos) return;
-            requests.push_back(*head);
-            Reply(s, answer ? answer(*head) : std::string());
-        });
-    }
-    static void Reply(QTcpSocket* s, const std::string& bytes) {
-        if (bytes.empty()) return;
-        s->write(bytes.data(), static_cast<qint64>(bytes.size()));
-        s->disconnectFromHost();
-    }
-
-    QTcpServer server_;
-    bool speaksFirst_;
-};
 
 struct HttpOutcome {
     int calls = 0;
     bool ok = false;
     int status = -1;
     std::string body;
+    std::string failure;
 };
 
 class CurlTransfersTest : public test::QtAppTest {
 protected:
     HttpOutcome Get(const std::string& url) {
         HttpOutcome o;
-        transfers.Get(url, [&o](bool ok, int status, const std::string& body) {
+        transfers.Get(url, [&o](bool ok, int status, const std::string& body, const std::string& failure) {
             ++o.calls;
             o.ok = ok;
             o.status = status;
             o.body = body;
+            o.failure = failure;
         });
         EXPECT_TRUE(WaitFor([&] { return o.calls > 0; }, 10000)) << url;
         test::RunEvents(20);
@@ -93,11 +50,6 @@ protected:
 
     CurlTransfers transfers;
 };
-
-std::string HttpAnswer(const std::string& status, const std::string& body, const std::string& extra = {}) {
-    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
-           "Connection: close\r\n\r\n" + body;
-}
 
 TEST_F(CurlTransfersTest, AnAnswerComesBackWithItsStatusAndBody) {
     ScriptedServer server;
@@ -144,26 +96,46 @@ TEST_F(CurlTransfersTest, EveryFailureComesBackOnce) {
     HttpOutcome o = Get("http://127.0.0.1:" + std::to_string(refusing) + "/");
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.failure, "connection refused");
 
     for (const char* url : {"file:///etc/passwd", "ht!tp://x", "", "http://"}) {
         o = Get(url);
         EXPECT_FALSE(o.ok) << url;
         EXPECT_EQ(o.body, "") << url;
+        EXPECT_NE(o.failure, "") << url;
     }
 
-    // An answer longer than the client takes.
-    ScriptedServer big;
-    big.answer = [](const std::string&) {
-        return HttpAnswer("200 OK", std::string(CurlTransfers::kMaxHttpBody + 1000, 'x'));
+    // Answers that are none: each failed with its cause, and nothing of what came handed on as an
+    // answer (least of all the part of one too long that the client took before it stopped).
+    ScriptedServer broken;
+    broken.answer = [](const std::string& request) {
+        if (request.rfind("GET /big ", 0) == 0)
+            return HttpAnswer("200 OK", std::string(CurlTransfers::kMaxHttpBody + 1000, 'x'));
+        if (request.rfind("GET /cut ", 0) == 0)
+            return HttpAnswer("200 OK", std::string(100, 'x')).substr(0, 90);
+        if (request.rfind("GET /noise ", 0) == 0) return std::string("\x93\x01qx\xFF\r\n\r\nno answer");
+        if (request.rfind("GET /hang-up ", 0) == 0) return std::string(ScriptedServer::kHangUp);
+        return HttpAnswer("500 Internal Server Error", "oops");
     };
-    o = Get(big.Url("/"));
-    EXPECT_FALSE(o.ok);
+    const std::pair<const char*, const char*> failures[] = {
+        {"/big", "the answer is too long"},
+        {"/cut", "connection lost"},
+        {"/noise", "unexpected answer from the server"},
+        {"/hang-up", "the server closed the connection without an answer"},
+        {"/500", "the server answered with HTTP status 500"}};
+    for (const auto& [path, failure] : failures) {
+        o = Get(broken.Url(path));
+        EXPECT_FALSE(o.ok) << path;
+        EXPECT_EQ(o.failure, failure) << path;
+        EXPECT_EQ(o.body, path == std::string("/500") ? "oops" : "") << path;
+    }
 
     // A server that never answers ends the request at the time-out.
     ScriptedServer silent;
     transfers.SetHttpTimeoutSeconds(1);
     o = Get(silent.Url("/"));
     EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.failure, "no answer from the server");
     EXPECT_EQ(transfers.InFlight(), 0u);
 }
 
@@ -173,7 +145,7 @@ TEST_F(CurlTransfersTest, TransfersAbandonedWithTheObjectNeverCallBack) {
     int calls = 0;
     {
         CurlTransfers doomed;
-        doomed.Get(silent.Url("/"), [&](bool, int, const std::string&) { ++calls; });
+        doomed.Get(silent.Url("/"), [&](bool, int, const std::string&, const std::string&) { ++calls; });
         MailMessage m;
         m.host = "127.0.0.1";
         m.port = silentMail.Port();
@@ -191,8 +163,9 @@ TEST_F(CurlTransfersTest, TransfersAbandonedWithTheObjectNeverCallBack) {
     ScriptedServer server;
     server.answer = [](const std::string&) { return HttpAnswer("200 OK", "x"); };
     int second = 0;
-    transfers.Get(server.Url("/1"), [&](bool, int, const std::string&) {
-        transfers.Get(server.Url("/2"), [&](bool ok, int, const std::string&) { second += ok ? 1 : 100; });
+    transfers.Get(server.Url("/1"), [&](bool, int, const std::string&, const std::string&) {
+        transfers.Get(server.Url("/2"),
+                      [&](bool ok, int, const std::string&, const std::string&) { second += ok ? 1 : 100; });
     });
     ASSERT_TRUE(WaitFor([&] { return second > 0; }));
     EXPECT_EQ(second, 1);
@@ -229,7 +202,7 @@ std::string DescriptorsAChildInherits() {
 TEST_F(CurlTransfersTest, ProgramsStartedMeanwhileInheritNothingOfCurl) {
     ScriptedServer silent;
     int calls = 0;
-    transfers.Get(silent.Url("/"), [&](bool, int, const std::string&) { ++calls; });
+    transfers.Get(silent.Url("/"), [&](bool, int, const std::string&, const std::string&) { ++calls; });
     ASSERT_TRUE(WaitFor([&] { return !silent.requests.empty(); }));
     EXPECT_EQ(DescriptorsAChildInherits(), "");
     EXPECT_EQ(calls, 0);
@@ -281,6 +254,7 @@ TEST_F(CurlTransfersTest, AnyHttpAnswerEndsInExactlyOneOutcome) {
             EXPECT_GE(o.status, 200);
             EXPECT_LT(o.status, 300);
         }
+        EXPECT_EQ(o.failure.empty(), o.ok) << round << " " << o.failure;
     }
     EXPECT_EQ(transfers.InFlight(), 0u);
 }

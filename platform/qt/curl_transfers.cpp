@@ -102,10 +102,24 @@ bool Readable(const std::string& path) {
     return static_cast<bool>(probe);
 }
 
-// Why a mail was not sent, in a few words for the operator: what libcurl's error, the system's error on
-// connecting and the server's last reply code say.
-std::string MailFailureCause(CURLcode code, int osError, long reply) {
+// Why a transfer failed, in a few words for the operator: what libcurl's error, the system's error on
+// connecting and the server's last reply code (a mail server's reply, an HTTP status) say, and whether
+// the answer was cut off for its length.
+std::string FailureCause(Kind kind, CURLcode code, int osError, long reply, bool tooLarge) {
     const std::string replied = reply > 0 ? " (reply " + std::to_string(reply) + ")" : "";
+    if (kind == Kind::Http) {
+        if (tooLarge) return "the answer is too long";
+        switch (code) {
+            case CURLE_GOT_NOTHING:
+                return "the server closed the connection without an answer";
+            case CURLE_RECV_ERROR:
+            case CURLE_SEND_ERROR:
+            case CURLE_PARTIAL_FILE:
+                return "connection lost";
+            default:
+                break;
+        }
+    }
     switch (code) {
         case CURLE_PEER_FAILED_VERIFICATION:
             return "certificate not trusted";
@@ -290,7 +304,7 @@ public:
         t->easy = curl_easy_init();
         if (!t->easy) {
             Later([done = std::move(t->httpDone)] {
-                if (done) done(false, 0, {});
+                if (done) done(false, 0, {}, "the request cannot be prepared");
             });
             return;
         }
@@ -415,7 +429,7 @@ private:
             if (o.kind == Kind::Mail) {
                 if (o.mailDone) o.mailDone(o.ok, o.error);
             } else {
-                if (o.httpDone) o.httpDone(o.ok, o.status, o.body);
+                if (o.httpDone) o.httpDone(o.ok, o.status, o.body, o.error);
             }
             if (alive.expired()) return;
         }
@@ -429,23 +443,27 @@ private:
         o.status = static_cast<int>(status);
         if (t.kind == Kind::Http) {
             o.ok = code == CURLE_OK && status >= 200 && status < 300;
-            o.body = std::move(t.received);
+            // What came of a failed transfer is no answer: a body cut off at the limit or by the server
+            // is not handed on as if it were one.
+            if (code == CURLE_OK) o.body = std::move(t.received);
             o.httpDone = std::move(t.httpDone);
         } else {
             o.ok = code == CURLE_OK;
             o.mailDone = std::move(t.mailDone);
         }
-        if (code != CURLE_OK && t.kind == Kind::Mail) {
+        if (code != CURLE_OK) {
             long osError = 0;
             curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osError);
-            o.error = MailFailureCause(code, static_cast<int>(osError), status);
-        } else if (code != CURLE_OK) {
-            o.error = curl_easy_strerror(code);
-            if (t.error[0]) o.error += std::string(": ") + t.error;
-            if (t.tooLarge) o.error += " (the answer is too long)";
-            if (status) o.error += " (server reply " + std::to_string(status) + ")";
+            long connects = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects);
+            // curl takes bytes from a server that are no HTTP answer for an answer of an older protocol
+            // that it refuses to read.
+            const CURLcode cause = t.kind == Kind::Http && code == CURLE_UNSUPPORTED_PROTOCOL && connects > 0
+                                       ? CURLE_WEIRD_SERVER_REPLY
+                                       : code;
+            o.error = FailureCause(t.kind, cause, static_cast<int>(osError), status, t.tooLarge);
         } else if (!o.ok) {
-            o.error = "HTTP status " + std::to_string(status);
+            o.error = "the server answered with HTTP status " + std::to_string(status);
         }
         return o;
     }
@@ -474,7 +492,7 @@ private:
             Outcome o = Describe(*t, CURLE_FAILED_INIT);
             Later([o = std::move(o)] {
                 if (o.mailDone) o.mailDone(false, o.error);
-                if (o.httpDone) o.httpDone(false, 0, {});
+                if (o.httpDone) o.httpDone(false, 0, {}, o.error);
             });
             return;
         }

@@ -4,6 +4,7 @@
 // the receiver keeps its pace while a mail server stalls and the cluster floods the link.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -13,9 +14,11 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUdpSocket>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include "online/frmInternalSpot.h"
 #include "online/tests/ipfix_sets.h"
 #include "online/tests/smtp_peer.h"
+#include "online/web_answer.h"
 #include "platform/memory_sound.h"
 #include "platform/program_folders.h"
 #include "platform/qt/qt_text.h"
@@ -40,6 +44,7 @@
 #include "settings/frmOperator.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
+#include "test_support/scripted_server.h"
 
 namespace muv {
 namespace {
@@ -308,6 +313,123 @@ TEST_F(OnlineProgram, ALoggedContactGoesToTheCallsignServerAndEqsl) {
     ASSERT_TRUE(
         WaitFor([&] { return callsign.received.find("6##EA1ABC##JOHN##") != std::string::npos; }, 15000))
         << callsign.received;
+}
+
+// What becomes of the eQSL upload of a contact logged with the contact window's button: a working
+// server's words are shown in the panel; an answer of megabytes is shown cut to a few kB while the window
+// keeps answering; and an upload that fails (the connection refused, no answer in time, bytes that are
+// no answer, a hang-up, an HTTP error, an answer too long) is told with the contact's callsign and the
+// cause, and nothing the server sent is shown as if it were the answer.
+TEST_F(OnlineProgram, TheEqslAnswerIsShownBoundedAndAFailedUploadIsTold) {
+    test::ScriptedServer eqsl;
+    std::string answer;  // what the server answers next; "" for nothing at all
+    eqsl.answer = [&](const std::string&) { return answer; };
+    Program p("");
+    ASSERT_TRUE(p.started);
+    frmMain& f = *p.form;
+    Station& st = p.St();
+    st.settings.EqslAccount().txtUsuarioEQSL->setText("EA4XYZ");
+    st.settings.EqslAccount().txtPasswordEQSL->setText("secret");
+    st.transfers.SetHttpTimeoutSeconds(2);  // the server that never answers is given up soon
+
+    // A timer of the window's thread, and the longest it went without a tick.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    tick.start(20);
+
+    // The operator logs a contact with the eQSL box ticked by a click on the window's button, with the
+    // site at eqslBase. What the panel shows once the upload has its outcome, and the box that told of
+    // it ("" when none).
+    char next = 'A';
+    std::string callsign;
+    auto upload = [&](const std::string& eqslBase) {
+        std::ofstream(p.serversFile, std::ios::binary) << "[Servers]\r\nEqsl=" << eqslBase << "\r\n";
+        callsign = std::string("EA1AB") + next++;
+        f.txtDestination->setText(ToQString(callsign));
+        f.pctADIF_Click();
+        frmQsoEntry& contact = st.QsoEntry();
+        contact.chkEQSL->setChecked(true);
+        const size_t boxes = p.boxes.shown.size();
+        QTest::mouseClick(contact.cmdGenerarADIF, Qt::LeftButton);
+        EXPECT_TRUE(f.WebBrowserEQSL->isVisible()) << callsign;
+        EXPECT_TRUE(WaitFor(
+            [&] { return p.boxes.shown.size() > boxes || !f.WebBrowserEQSL->toPlainText().isEmpty(); },
+            15000))
+            << callsign;
+        // The panel laid out whole, as the window lays it out to show it.
+        f.WebBrowserEQSL->document()->documentLayout()->documentSize();
+        test::RunEvents(50);
+        const std::string box = p.boxes.shown.size() > boxes ? p.boxes.shown.back().text : "";
+        if (!box.empty()) {
+            EXPECT_EQ(p.boxes.shown.back().title, "eQSL Error");
+        }
+        EXPECT_EQ(p.boxes.shown.size(), boxes + (box.empty() ? 0 : 1)) << callsign;
+        return std::make_pair(FromQString(f.WebBrowserEQSL->toPlainText()), box);
+    };
+    const std::string site = "http://127.0.0.1:" + Port(eqsl.Port());
+
+    // The site's answer, as a browser shows it, and what it quotes shown as it stands.
+    answer = test::HttpAnswer("200 OK",
+                              "<HTML><HEAD><TITLE>ImportADIF</TITLE></HEAD><BODY>\r\n"
+                              "Result: 1 out of 1 records added<BR>\r\n"
+                              "Note: &lt;b&gt;&lt;img src=x.png&gt;</BODY></HTML>\r\n");
+    auto [shown, box] = upload(site);
+    EXPECT_EQ(shown, "Result: 1 out of 1 records added\nNote: <b><img src=x.png>");
+    EXPECT_EQ(box, "");
+    ASSERT_EQ(eqsl.requests.size(), 1u);
+    EXPECT_EQ(
+        eqsl.requests[0].rfind("GET /qslcard/importADIF.cfm?ADIFData=Test%20upload%20%3CADIF%5FVERS", 0), 0u);
+
+    // Eight megabytes of answer, one word after the first line: a few kB of it, and the window answered
+    // all along.
+    std::string big = "Result: 1 out of 1 records added<br>";
+    big.resize(8'000'000, 'x');
+    answer = test::HttpAnswer("200 OK", big);
+    sinceTick.restart();
+    longestGap = 0;
+    std::tie(shown, box) = upload(site);
+    EXPECT_EQ(box, "");
+    EXPECT_LE(shown.size(), kShownWebAnswerBytes + kWebAnswerCut.size());
+    EXPECT_TRUE(shown.starts_with("Result: 1 out of 1 records added\nxxx")) << shown.substr(0, 100);
+    EXPECT_TRUE(shown.ends_with(kWebAnswerCut));
+    EXPECT_LT(longestGap, 3000) << "the window's thread stood still";
+
+    // Every failure is told, with the contact's callsign and the cause; the panel says the same.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string refusing = "http://127.0.0.1:" + Port(closed.serverPort());
+    closed.close();
+    const struct {
+        std::string answer, base, cause;
+    } failures[] = {
+        {"", refusing, "connection refused"},
+        {"", site, "no answer from the server"},
+        {"\x93\x01qx\xFF\r\n\r\n<b>no answer</b>", site, "unexpected answer from the server"},
+        {test::ScriptedServer::kHangUp, site, "the server closed the connection without an answer"},
+        {test::HttpAnswer("500 Internal Server Error", "<b>Internal error</b>"), site,
+         "the server answered with HTTP status 500"},
+        {test::HttpAnswer("200 OK", std::string(CurlTransfers::kMaxHttpBody + 1, 'x')), site,
+         "the answer is too long"},
+    };
+    for (const auto& failure : failures) {
+        answer = failure.answer;
+        sinceTick.restart();
+        longestGap = 0;
+        std::tie(shown, box) = upload(failure.base);
+        EXPECT_EQ(box, "The contact with " + callsign + " is in the log, but its upload to eQSL failed: " +
+                           failure.cause + ". Upload it to eQSL again.");
+        EXPECT_EQ(shown, box);
+        EXPECT_LT(longestGap, 3000) << failure.cause;
+    }
+    // Every contact is in the log whatever became of its upload.
+    std::ifstream log(p.adif, std::ios::binary);
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    for (char last = 'A'; last < next; ++last)
+        EXPECT_NE(logged.find(std::string("<CALL:6>EA1AB") + last + "\r\n"), std::string::npos) << last;
 }
 
 // Messages end while the callsign server answers the locator queries late: a station's locator is used
