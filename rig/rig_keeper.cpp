@@ -40,7 +40,8 @@
 // Ten seconds of silence after a "1" release the port as well: the guard then says "released" on its
 // standard input, so that a MUV that goes on learns that it has lost its key, and goes on.
 //
-// Each leaves MUV's session, so that a terminal's hang-up or Ctrl+C reaches MUV and not the rig.
+// Each leaves MUV's session, so that a terminal's hang-up or Ctrl+C reaches MUV and not the rig. None
+// tells anything to a program of another account that answers at the port in place of a rigctld.
 //
 // Exit status: 0 after a release and stop, and at the guard's end; 2 for a bad command line (arguments
 // that rigctld must not be given included); 3 when rigctld could not be started or ended by itself; 4
@@ -62,15 +63,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/emergency_release.h"
 #include "rig/keeper_mark.h"
+#include "rig/port_owner.h"
 #include "rig/ptt_refusal.h"
 #include "rig/rigctld_options.h"
 
@@ -109,6 +109,9 @@ public:
             if (fd_ < 0) continue;
             if (connect(fd_, a->ai_addr, a->ai_addrlen) != 0 &&
                 !(errno == EINPROGRESS && Connected(deadline)))
+                Close();
+            // Another account's program at the port is no rigctld of the operator's: never told anything.
+            else if (muv::PeerOfAnotherAccount(fd_))
                 Close();
         }
         freeaddrinfo(found);
@@ -279,54 +282,22 @@ std::set<unsigned long> SocketInodes(pid_t pid) {
     return inodes;
 }
 
-// An address of /proc/net/tcp or tcp6: the kernel prints each 32-bit word of it, in the order of memory,
-// as a number in the machine's own byte order.
-bool ParseProcAddress(const std::string& hex, unsigned char* bytes, size_t size) {
-    if (hex.size() != size * 2) return false;
-    for (size_t word = 0; word < size / 4; ++word) {
-        const std::string digits = hex.substr(word * 8, 8);
-        if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-        const uint32_t value = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
-        std::memcpy(bytes + word * 4, &value, 4);
-    }
-    return true;
-}
-
 Listening ListeningSockets(pid_t pid, int port) {
     Listening found;
     const std::set<unsigned long> inodes = SocketInodes(pid);
     if (inodes.empty()) return found;
-    for (const int family : {AF_INET, AF_INET6}) {
-        std::ifstream table(family == AF_INET ? "/proc/net/tcp" : "/proc/net/tcp6");
-        std::string line;
-        std::getline(table, line);  // the heading
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
-            unsigned long inode = 0;
-            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-                  timeout >> inode))
-                continue;
-            if (state != "0A" || !inodes.count(inode)) continue;  // 0A: listening
-            const size_t colon = local.find(':');
-            if (colon == std::string::npos) continue;
-            const int localPort = static_cast<int>(std::strtol(local.c_str() + colon + 1, nullptr, 16));
-            unsigned char bytes[16] = {};
-            const size_t size = family == AF_INET ? 4 : 16;
-            if (!ParseProcAddress(local.substr(0, colon), bytes, size)) continue;
-            static const unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-            static const unsigned char kV6Loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-            const bool loopback = family == AF_INET
-                                      ? bytes[0] == 127
-                                      : std::memcmp(bytes, kV6Loopback, 16) == 0 ||
-                                            (std::memcmp(bytes, kMappedPrefix, 12) == 0 && bytes[12] == 127);
-            if (localPort == port) found.onPort = true;
-            if (!loopback && found.beyond.empty()) {
-                char text[INET6_ADDRSTRLEN] = "?";
-                inet_ntop(family, bytes, text, sizeof text);
-                found.beyond = (family == AF_INET ? std::string(text) : "[" + std::string(text) + "]") + ":" +
-                               std::to_string(localPort);
-            }
+    static const unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    static const unsigned char kV6Loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (const muv::ProcSocket& s : muv::ProcSockets()) {
+        if (s.state != muv::kTcpListening || !inodes.count(s.inode)) continue;
+        const bool v4 = std::memcmp(s.local, kMappedPrefix, 12) == 0;
+        const bool loopback = v4 ? s.local[12] == 127 : std::memcmp(s.local, kV6Loopback, 16) == 0;
+        if (s.localPort == port) found.onPort = true;
+        if (!loopback && found.beyond.empty()) {
+            char text[INET6_ADDRSTRLEN] = "?";
+            inet_ntop(v4 ? AF_INET : AF_INET6, v4 ? s.local + 12 : s.local, text, sizeof text);
+            found.beyond = (v4 ? std::string(text) : "[" + std::string(text) + "]") + ":" +
+                           std::to_string(s.localPort);
         }
     }
     return found;

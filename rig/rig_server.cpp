@@ -13,6 +13,7 @@
 #include "common/cp1252.h"
 #include "platform/qt/keeper_process.h"
 #include "rig/keeper_mark.h"
+#include "rig/port_owner.h"
 #include "rig/rigctld_options.h"
 
 namespace muv {
@@ -24,6 +25,8 @@ constexpr int kLongestWaitSeconds = 60;
 // How often the keeper or guard hears from MUV while the rig is keyed: well within the silence after
 // which it releases the rig (10 s).
 constexpr int kAliveMilliseconds = 1000;
+// How often a port that another account holds is looked at again.
+constexpr int kAskAgainMilliseconds = 2000;
 // A server that has run this long starts its back-off afresh.
 constexpr int kSettledMilliseconds = 60 * 1000;
 // What is kept of what the keeper and rigctld said last.
@@ -103,7 +106,8 @@ RigServer::~RigServer() {
 void RigServer::Start(const RigServerSetup& setup) {
     // A refused setup stays refused.
     const bool running = state_ == State::kRunning || state_ == State::kStarting ||
-                         state_ == State::kWaitingToRestart || state_ == State::kRefused;
+                         state_ == State::kWaitingToRestart || state_ == State::kRefused ||
+                         state_ == State::kHeldByAnother;
     if (running && setup == setup_) return;
     Stop();
     setup_ = setup;
@@ -140,7 +144,15 @@ void RigServer::StartUnlessAnswered() {
     QTcpSocket probe;
     probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(setup_.port));
     if (probe.waitForConnected(500)) {
+        const bool theirs = PeerOfAnotherAccount(static_cast<int>(probe.socketDescriptor()));
         probe.abort();
+        if (theirs) {
+            // Another account's program holds the port: neither used nor guarded, and MUV's rigctld could
+            // not listen there. Once it has gone, MUV runs its own.
+            SetStatus(State::kHeldByAnother, HeldByAnotherAccount("Port " + std::to_string(setup_.port)));
+            awaitEarlier_.start(kAskAgainMilliseconds);
+            return;
+        }
         StartGuard();
         SetStatus(State::kOperatorsOwn, "");
         return;
@@ -161,7 +173,7 @@ void RigServer::Guard(const std::string& host, int port) {
 }
 
 void RigServer::StartGuard() {
-    if (guard_.Start({KeeperPath(), "--guard", guardHost_, std::to_string(setup_.port)}) && keyed_)
+    if (guard_.Start({KeeperPath(), "--guard", guardHost_, std::to_string(setup_.port)}) == 0 && keyed_)
         TellGuard();
 }
 

@@ -2,7 +2,8 @@
 // which releases the rig's PTT and stops rigctld when MUV lets go of it or ends in any way, a kill
 // included (at once when MUV has told it that the rig is released). A rigctld that already answers at
 // the rig's port is the operator's own, unless a keeper holds the port's mark (an earlier MUV's rigctld,
-// still stopping: MUV runs its own once that keeper has ended). The operator's own is used as it is and
+// still stopping: MUV runs its own once that keeper has ended) or it belongs to another account (never
+// used: MUV runs its own once the port is free). The operator's own is used as it is and
 // never started or stopped here, but guarded by muv-rig-keeper --guard, which releases the rig when
 // MUV ends in any way while it has the rig keyed through it.
 #pragma once
@@ -58,8 +59,9 @@ private:
 class RigServer : public QObject {
 public:
     // kRefused: rigctld is not run with this setup (its arguments, or where rigctld listened); the status
-    // says why.
-    enum class State { kOff, kOperatorsOwn, kStarting, kRunning, kWaitingToRestart, kRefused };
+    // says why. kHeldByAnother: a program of another account holds the rig's port; it is never used, and
+    // MUV runs its rigctld once the port is free.
+    enum class State { kOff, kOperatorsOwn, kStarting, kRunning, kWaitingToRestart, kRefused, kHeldByAnother };
 
     explicit RigServer(QObject* parent = nullptr);
     ~RigServer() override;  // stops the server
@@ -124,7 +126,8 @@ private:
     int leavingPort_ = 0;
     QMetaObject::Connection awaitingLeaving_;
     // A connection to the mark of an earlier MUV's keeper on the port, which hangs up when it has ended;
-    // the timer asks again when the mark is held but takes no connection.
+    // the timer asks again when the mark is held but takes no connection, or another account holds the
+    // port.
     int earlierMark_ = -1;
     QSocketNotifier* earlierNotifier_ = nullptr;
     QTimer awaitEarlier_;
