@@ -5,7 +5,8 @@
 // While the port is open its lines, or the device on it, may key the transmitter: a guard (muv-rig-keeper
 // --line-guard) holds the port with MUV and hears from MUV every second, from the event loop. When MUV
 // ends without closing the port (a kill), or has not answered for 10 s (stopped with Ctrl+Z, or hung),
-// the guard writes the release text and drops both lines.
+// the guard writes the release text and drops both lines. A port whose guard cannot be started is closed
+// again at once, before any line is raised (SerialGuardError): nothing keys through a port without cover.
 #pragma once
 
 #include <QSocketNotifier>
@@ -53,7 +54,8 @@ private:
     void ApplyLine(bool rts, bool on);
     void ApplySettings();
     [[noreturn]] void Fail(const std::string& what);
-    void StartGuard();
+    // 0, or why the guard could not be started.
+    int StartGuard();
     // released: the lines are down and the guard need not touch the port.
     void StopGuard(bool released);
     void HearGuard();

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -984,6 +985,24 @@ TEST_F(TransmitTest, DdsBoxGetsItsLinesOnAPseudoTerminal) {
     EXPECT_EQ(p.boxes.shown.back().text, "Audio Device Output not available");
     ASSERT_TRUE(RunUntil([&] { return p.form->ProgramEnded(); }, 10));
     EXPECT_TRUE(window.Ran());
+    EXPECT_EQ(pty.Lines(), QStringList());
+}
+
+// The serial port's guard cannot be started (its program is missing): nothing is keyed through the port,
+// which would stay keyed if MUV were killed or stopped answering, and the operator is told why.
+TEST_F(TransmitTest, APortWhoseGuardCannotStartKeysNothingAndSaysWhy) {
+    const PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    const std::string keeper = KeeperPath();
+    const auto restore = qScopeGuard([&] { KeeperPath() = keeper; });
+    KeeperPath() = TempPath("missing-keeper");
+    Program p(std::make_unique<PacedOutput>(480));
+    ChooseDdsBox(p, 3);
+    ExpectUnkeyedAfter(p,
+                       "COM3: MUV does not key through this port, as the guard that releases it when MUV is "
+                       "killed or stops answering cannot be started (" +
+                           KeeperPath() + ": No such file or directory)",
+                       "Port Error");
     EXPECT_EQ(pty.Lines(), QStringList());
 }
 
