@@ -6,13 +6,17 @@
 
 #include "rig/rig_catalogue.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -63,10 +67,18 @@ pid_t SpawnKeeper(std::vector<std::string> words, posix_spawn_file_actions_t& ac
 }
 
 // Another account on this computer (the user "nobody"): a process of its own that does `act` as that
-// account and then waits to be killed. -1 when it could not.
-pid_t AsAnotherAccount(const std::function<bool()>& act) {
-    return test::StartWaitingChild(
-        [&] { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 && act(); });
+// account and then waits to be killed. -1 when it could not. Given a capability, the process keeps it
+// (CAP_DAC_OVERRIDE lets it into every folder, as some services are let in).
+pid_t AsAnotherAccount(const std::function<bool()>& act, int capability = -1) {
+    return test::StartWaitingChild([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || prctl(PR_SET_KEEPCAPS, 1) != 0 ||
+            setuid(65534) != 0)
+            return false;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct kept[2] = {};
+        if (capability >= 0) kept[0].effective = kept[0].permitted = 1u << capability;
+        return syscall(SYS_capset, &header, kept) == 0 && act();
+    });
 }
 
 // Environment variables set for a test, as they were again afterwards.
@@ -313,11 +325,14 @@ TEST_F(RigServerTest, AnEarlierMuvsRigctldIsWaitedForNotTakenForTheOperatorsOwn)
 
 // Another account on the computer takes every name where the keeper's mark could be looked for: the
 // abstract socket name, with its backlog full; the private runtime folder named by a link to a folder
-// of its own; the temporary folder of this account's name. MUV's keeper still starts rigctld and holds
-// its mark, by which a second MUV knows that rigctld for MUV's and waits for it.
+// of its own; the temporary folder of this account's name, which it empties of whatever appears in it.
+// A process of that account let into this account's folders all the same (by the capability to pass
+// over file permissions) listens at the mark's name in the folder where the keeper keeps it. MUV's keeper
+// still starts rigctld and holds its mark, by which a second MUV knows that rigctld for MUV's and waits
+// for it.
 TEST_F(RigServerTest, AnotherAccountNeitherHoldsUpNorTakesTheKeepersMark) {
     if (geteuid() != 0) GTEST_SKIP() << "a second account needs the tests to run as root";
-    for (const char* sub : {"tmp", "theirs", "home"})
+    for (const char* sub : {"tmp", "theirs", "home", "home/.cache", "home/.cache/muv"})
         ASSERT_EQ(mkdir(Path(sub).c_str(), 0700), 0);
     ASSERT_EQ(chmod(Path("tmp").c_str(), 01777), 0);
     const std::string taken = Path("tmp") + "/muv-" + std::to_string(geteuid());
@@ -346,14 +361,39 @@ TEST_F(RigServerTest, AnotherAccountNeitherHoldsUpNorTakesTheKeepersMark) {
         return false;
     });
     ASSERT_NE(squatter, -1);
+    const std::string markFolder = Path("home/.cache/muv");
+    const pid_t letIn = AsAnotherAccount(
+        [&] {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "muv-rig-keeper-" + std::to_string(port);
+            std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+            return chdir(markFolder.c_str()) == 0 &&
+                   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0;
+        },
+        CAP_DAC_OVERRIDE);
+    ASSERT_NE(letIn, -1);
 
     RigServer server;
     server.Start(DummyRig());
     const bool started = Within(10000, [&] { return RigctldPtt(port_) == 0; });
+    const pid_t emptier = AsAnotherAccount([&] {
+        DIR* folder = opendir(taken.c_str());
+        if (!folder) return false;
+        while (const dirent* entry = readdir(folder))
+            if (entry->d_name[0] != '.') unlinkat(dirfd(folder), entry->d_name, 0);
+        closedir(folder);
+        return true;
+    });
     RigServer second;
     if (started) second.Start(DummyRig());
-    kill(squatter, SIGKILL);
-    waitpid(squatter, nullptr, 0);
+    for (const pid_t theirs : {squatter, letIn, emptier}) {
+        if (theirs == -1) continue;
+        kill(theirs, SIGKILL);
+        waitpid(theirs, nullptr, 0);
+    }
+    ASSERT_NE(emptier, -1);
     ASSERT_TRUE(started) << server.Status();
     EXPECT_EQ(server.GetState(), RigServer::State::kRunning);
     EXPECT_EQ(second.GetState(), RigServer::State::kStarting);
