@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace muv::test {
 
@@ -67,15 +68,20 @@ public:
     }
     const std::string& Path() const { return script_; }
 
-    // The PTT value of the last PTT command rigctld carried out: "1", "0", or "" for none.
-    std::string LastPttSet() const {
+    // The PTT values of the PTT commands rigctld carried out, in order ("1", "0").
+    std::vector<std::string> PttSets() const {
         QFile file(QString::fromStdString(log_));
-        if (!file.open(QIODevice::ReadOnly)) return "";
-        std::string last;
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        std::vector<std::string> sets;
         const QByteArray mark = "rigctl_set_ptt: ptt=";
         for (const QByteArray& line : file.readAll().split('\n'))
-            if (line.startsWith(mark)) last = line.mid(mark.size()).trimmed().toStdString();
-        return last;
+            if (line.startsWith(mark)) sets.push_back(line.mid(mark.size()).trimmed().toStdString());
+        return sets;
+    }
+    // The PTT value of the last PTT command rigctld carried out: "1", "0", or "" for none.
+    std::string LastPttSet() const {
+        const std::vector<std::string> sets = PttSets();
+        return sets.empty() ? "" : sets.back();
     }
 
     // The log's last lines, for a failure to be told with what rigctld did.

@@ -1290,6 +1290,53 @@ TEST_F(TransmitTest, AProgramThatStopsAnsweringWhileKeyedHasItsRigReleased) {
     EXPECT_TRUE(RunUntil([&] { return p.State() == 0 && test::RigctldPtt(port) == 0; }, 30));
 }
 
+// Keyed for 30 s, well past the 10 s of silence after which the keeper of MUV's rigctld and the serial
+// port's guard release the transmitter of a program taken for stopped: a program that answers keeps its
+// rig keyed by CAT, and another its DDS box keyed, the whole time.
+TEST_F(TransmitTest, AProgramThatAnswersStaysKeyedPastTheGuardsWait) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "no rigctld";
+    const PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    const uint16_t port = FreePort();
+    test::LoggingRigctld logging(std::filesystem::path(TempPath("x")).parent_path().string());
+    const std::string rigctld = RigServer::RigctldPath();
+    const auto restore = qScopeGuard([&] { RigServer::RigctldPath() = rigctld; });
+    RigServer::RigctldPath() = logging.Path();
+    Program cat(std::make_unique<PacedOutput>(48));
+    cat.St().settings.Store().Write("RIG", "Rig1Model", "1");
+    cat.St().settings.Store().Write("RIG", "Rig1Ptt", "RIG");
+    EnableCat(cat, "localhost:" + std::to_string(port));
+    ASSERT_TRUE(RunUntil([&] { return cat.Rig().CurrentRig()->Status() == rigctl::ST_ONLINE; }, 10));
+    Program dds(std::make_unique<PacedOutput>(48));
+    ChooseDdsBox(dds, 3);
+    cat.form->imgTuneOFF_Click();
+    dds.form->imgTuneOFF_Click();
+    QStringList heard;
+    ASSERT_TRUE(RunUntil(
+        [&] { return (heard += pty.Lines()).contains("KEY ON") && test::RigctldPtt(port) == 1; }, 5));
+
+    // Every PTT command that rigctld carried out counts: a rig released and keyed again at once is not
+    // seen by a reading now and then.
+    const size_t keyings = logging.PttSets().size();
+    QElapsedTimer keyed;
+    keyed.start();
+    while (keyed.elapsed() < 30000) {
+        RunUntil([] { return false; }, 0.3);
+        ASSERT_EQ(test::RigctldPtt(port), 1) << "after " << keyed.elapsed() << " ms";
+        ASSERT_EQ(logging.PttSets().size(), keyings) << "after " << keyed.elapsed() << " ms";
+        heard += pty.Lines();
+        ASSERT_FALSE(heard.contains("KEY OFF") || heard.contains("PTT OFF"))
+            << heard.join('|').toStdString() << " after " << keyed.elapsed() << " ms";
+    }
+    EXPECT_EQ(logging.LastPttSet(), "1");
+    EXPECT_TRUE(cat.boxes.shown.empty() && dds.boxes.shown.empty());
+    cat.form->cmdTX_RX_Click();
+    dds.form->cmdTX_RX_Click();
+    EXPECT_TRUE(RunUntil([&] { return cat.Receiving() && dds.Receiving(); }, 10));
+    EXPECT_TRUE(RunUntil([&] { return test::RigctldPtt(port) == 0; }, 5));
+    EXPECT_EQ(pty.Lines().join('|').toStdString(), "KEY OFF|PTT OFF");
+}
+
 // The program ended by a signal (the desktop logging out, kill, Ctrl+C in a terminal) goes through its
 // shut-down, which releases the transmitter first.
 TEST_F(TransmitTest, SigtermWhileKeyedByCatReleasesTheRig) {
