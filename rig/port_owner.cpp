@@ -30,7 +30,8 @@ bool ParseAddress(const std::string& text, bool v6, unsigned char* address, int&
         return false;
     unsigned char bytes[16] = {};
     for (size_t word = 0; word < words; ++word) {
-        const uint32_t value = static_cast<uint32_t>(std::strtoul(text.substr(word * 8, 8).c_str(), nullptr, 16));
+        const uint32_t value =
+            static_cast<uint32_t>(std::strtoul(text.substr(word * 8, 8).c_str(), nullptr, 16));
         std::memcpy(bytes + word * 4, &value, 4);
     }
     if (v6) {
@@ -85,13 +86,14 @@ std::vector<ProcSocket> ParseProcSockets(std::string_view table, bool v6) {
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-              inode))
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode))
             continue;  // the heading, or not an entry
         ProcSocket s;
         unsigned long uidValue = 0;
-        if (!ParseAddress(local, v6, s.local, s.localPort) || !ParseAddress(remote, v6, s.remote, s.remotePort) ||
-            state.size() != 2 || !HexDigits(state) || !Decimal(uid, uidValue) || !Decimal(inode, s.inode))
+        if (!ParseAddress(local, v6, s.local, s.localPort) ||
+            !ParseAddress(remote, v6, s.remote, s.remotePort) || state.size() != 2 || !HexDigits(state) ||
+            !Decimal(uid, uidValue) || !Decimal(inode, s.inode))
             continue;
         s.state = static_cast<int>(std::strtol(state.c_str(), nullptr, 16));
         s.uid = static_cast<uid_t>(uidValue);
@@ -133,7 +135,8 @@ bool PeerOfAnotherAccount(int fd) {
     // One not yet accepted is the listener's: bound to the address itself, else to every address.
     const ProcSocket* listener = nullptr;
     for (const ProcSocket& s : sockets) {
-        if (s.state != kTcpListening || s.localPort != therePort || !TakesConnectionsTo(s.local, there)) continue;
+        if (s.state != kTcpListening || s.localPort != therePort || !TakesConnectionsTo(s.local, there))
+            continue;
         if (std::memcmp(s.local, there, 16) == 0) return s.uid != geteuid();
         if (!listener || s.uid != geteuid()) listener = &s;
     }

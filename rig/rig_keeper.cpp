@@ -296,8 +296,8 @@ Listening ListeningSockets(pid_t pid, int port) {
         if (!loopback && found.beyond.empty()) {
             char text[INET6_ADDRSTRLEN] = "?";
             inet_ntop(v4 ? AF_INET : AF_INET6, v4 ? s.local + 12 : s.local, text, sizeof text);
-            found.beyond = (v4 ? std::string(text) : "[" + std::string(text) + "]") + ":" +
-                           std::to_string(s.localPort);
+            found.beyond =
+                (v4 ? std::string(text) : "[" + std::string(text) + "]") + ":" + std::to_string(s.localPort);
         }
     }
     return found;

@@ -61,7 +61,15 @@ public:
     // kRefused: rigctld is not run with this setup (its arguments, or where rigctld listened); the status
     // says why. kHeldByAnother: a program of another account holds the rig's port; it is never used, and
     // MUV runs its rigctld once the port is free.
-    enum class State { kOff, kOperatorsOwn, kStarting, kRunning, kWaitingToRestart, kRefused, kHeldByAnother };
+    enum class State {
+        kOff,
+        kOperatorsOwn,
+        kStarting,
+        kRunning,
+        kWaitingToRestart,
+        kRefused,
+        kHeldByAnother
+    };
 
     explicit RigServer(QObject* parent = nullptr);
     ~RigServer() override;  // stops the server

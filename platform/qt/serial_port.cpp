@@ -219,10 +219,11 @@ void QtSerialPort::Open() {
             Close();
         } catch (const SerialPortError&) {
         }
-        throw SerialGuardError("COM" + std::to_string(commPort_) +
-                               ": MUV does not key through this port, as the guard that releases it when MUV is "
-                               "killed or stops answering cannot be started (" +
-                               KeeperPath() + ": " + std::strerror(failed) + ")");
+        throw SerialGuardError(
+            "COM" + std::to_string(commPort_) +
+            ": MUV does not key through this port, as the guard that releases it when MUV is "
+            "killed or stops answering cannot be started (" +
+            KeeperPath() + ": " + std::strerror(failed) + ")");
     }
     // The driver raises both lines as the device opens; a line that must stay low is dropped first.
     try {

@@ -384,8 +384,8 @@ TEST_F(RigWindow, ARigctldOfAnotherAccountAtTheRigsPortIsNeverUsed) {
     const uint16_t port = FreePort();
     const QString portText = QString::number(port);
     QProcess theirs;
-    theirs.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/rigctld", "-m", "1",
-                             "-P", "RIG", "-T", "127.0.0.1", "-t", portText});
+    theirs.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/rigctld", "-m",
+                             "1", "-P", "RIG", "-T", "127.0.0.1", "-t", portText});
     ASSERT_TRUE(WaitFor([&] { return RigctldPtt(port) == 0; })) << "their rigctld does not answer";
     const std::string theirFrequency = test::AskRigctld(port, "f");
 

@@ -23,8 +23,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTcpServer>
