@@ -142,7 +142,7 @@ QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {
         if (guard_.Tell(true)) return;
         // The guard has gone: another one takes its place.
         StopGuard(false);
-        StartGuard();
+        if (const int failed = StartGuard(); failed != 0) LoseGuard(failed);
     });
 }
 
@@ -290,6 +290,24 @@ void QtSerialPort::HearGuard() {
         released = released || heard_.compare(0, end, "released") == 0;
     if (heard_.size() > 64) heard_.clear();
     if (released && ReleasedWhileSilent) ReleasedWhileSilent();
+}
+
+// Without a guard the port keys nothing: it is released as the guard would release it, and closed.
+void QtSerialPort::LoseGuard(int failed) {
+    const std::string why = "the guard of COM" + std::to_string(commPort_) +
+                            ", which releases the port when MUV is killed or stops answering, ended and "
+                            "cannot be started again (" +
+                            KeeperPath() + ": " + std::strerror(failed) +
+                            "); MUV released the port and keys nothing through it without its guard";
+    try {
+        if (!releaseText_.empty()) Output(releaseText_);
+    } catch (const SerialPortError&) {
+    }
+    try {
+        Close();
+    } catch (const SerialPortError&) {
+    }
+    if (GuardLost) GuardLost(why);
 }
 
 // The port is closed whatever happens; a line that could not be dropped is told afterwards.

@@ -7,6 +7,7 @@
 // ends without closing the port (a kill), or has not answered for 10 s (stopped with Ctrl+Z, or hung),
 // the guard writes the release text and drops both lines. A port whose guard cannot be started is closed
 // again at once, before any line is raised (SerialGuardError): nothing keys through a port without cover.
+// So is a port whose guard ends while it is open and cannot be started again, released first.
 #pragma once
 
 #include <QSocketNotifier>
@@ -47,6 +48,9 @@ public:
     // The guard released the port while it was open, for a program that had not answered for 10 s: the
     // transmitter is no longer keyed. Called from the event loop.
     std::function<void()> ReleasedWhileSilent;
+    // The guard ended while the port was open and could not be started again: the port has been released
+    // (the release text written, both lines dropped) and closed. Called from the event loop, with why.
+    std::function<void(const std::string&)> GuardLost;
 
 private:
     void Open();
@@ -59,6 +63,7 @@ private:
     // released: the lines are down and the guard need not touch the port.
     void StopGuard(bool released);
     void HearGuard();
+    void LoseGuard(int failed);
 
     std::unique_ptr<QSerialPort> port_;
     int commPort_ = 1;

@@ -1006,6 +1006,54 @@ TEST_F(TransmitTest, APortWhoseGuardCannotStartKeysNothingAndSaysWhy) {
     EXPECT_EQ(pty.Lines(), QStringList());
 }
 
+// The process of the test's own whose command line holds the word (a helper that MUV started); -1 when
+// none does.
+pid_t ChildWith(const std::string& word) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        QFile status(QString::fromStdString(entry.path().string() + "/status"));
+        QFile cmdline(QString::fromStdString(entry.path().string() + "/cmdline"));
+        if (!status.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
+        const QByteArray parent = "\nPPid:\t" + QByteArray::number(getpid()) + "\n";
+        if (status.readAll().contains(parent) && cmdline.readAll().split('\0').contains(word.c_str()))
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+}
+
+// The serial port's guard ends while the DDS box is keyed, and cannot be started again (its program gone
+// meanwhile): MUV does not go on keying without cover. It tells the box to stop and closes the port, the
+// transmission stops, and the operator is told why.
+TEST_F(TransmitTest, APortWhoseGuardEndsAndCannotStartAgainKeysNoMore) {
+    const PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    Program p(std::make_unique<PacedOutput>(48));
+    ChooseDdsBox(p, 3);
+    p.form->imgTuneOFF_Click();
+    QStringList heard;
+    ASSERT_TRUE(RunUntil([&] { return (heard += pty.Lines()).contains("KEY ON"); }, 5));
+    const pid_t guard = ChildWith("--line-guard");
+    ASSERT_NE(guard, -1);
+    const std::string keeper = KeeperPath();
+    const auto restore = qScopeGuard([&] { KeeperPath() = keeper; });
+    KeeperPath() = TempPath("missing-keeper");
+    heard.clear();
+    kill(guard, SIGKILL);
+
+    ASSERT_TRUE(RunUntil([&] { return p.Receiving() && !p.boxes.shown.empty(); }, 10));
+    EXPECT_EQ((heard += pty.Lines()).join('|').toStdString(), "KEY OFF|PTT OFF");
+    EXPECT_EQ(
+        p.boxes.shown[0].text,
+        "The transmission was stopped: the guard of COM3, which releases the port when MUV is killed or "
+        "stops answering, ended and cannot be started again (" +
+            KeeperPath() +
+            ": No such file or directory); MUV released the port and keys nothing through it without its "
+            "guard.");
+    EXPECT_EQ(p.boxes.shown[0].title, "Port Error");
+    EXPECT_FALSE(p.St().comPuertoSerie.PortOpen());
+}
+
 // The box goes away in the middle of a transmission: the transmission is cut, the operator told that it
 // stopped and that the transmitter may still be keyed, and the text to send stays in the window.
 TEST_F(TransmitTest, ADdsBoxLostDuringATransmissionIsTold) {
