@@ -1,12 +1,13 @@
 #include "rig/port_owner.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -78,6 +79,32 @@ bool TakesConnectionsTo(const unsigned char* listening, const unsigned char* to)
            (std::memcmp(listening, kAny4, 16) == 0 && std::memcmp(to, kMappedPrefix, 12) == 0);
 }
 
+// The two ends of a connected socket, as the tables keep addresses.
+struct Ends {
+    unsigned char here[16] = {};
+    unsigned char there[16] = {};
+    int herePort = 0;
+    int therePort = 0;
+
+    bool Of(int fd) {
+        sockaddr_storage mine{}, theirs{};
+        socklen_t mineLength = sizeof mine, theirsLength = sizeof theirs;
+        return getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &mineLength) == 0 &&
+               getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &theirsLength) == 0 &&
+               Address(mine, here, herePort) && Address(theirs, there, therePort);
+    }
+    // The socket at the other end; none when it is on another computer, or gone.
+    const ProcSocket* PeerIn(const std::vector<ProcSocket>& sockets) const {
+        const ProcSocket* peer = nullptr;
+        for (const ProcSocket& s : sockets)
+            if (s.localPort == therePort && s.remotePort == herePort &&
+                std::memcmp(s.local, there, 16) == 0 && std::memcmp(s.remote, here, 16) == 0 &&
+                s.state != kTcpListening)
+                peer = &s;
+        return peer;
+    }
+};
+
 }  // namespace
 
 std::vector<ProcSocket> ParseProcSockets(std::string_view table, bool v6) {
@@ -102,45 +129,63 @@ std::vector<ProcSocket> ParseProcSockets(std::string_view table, bool v6) {
     return sockets;
 }
 
-std::vector<ProcSocket> ProcSockets() {
+ProcSocketTables::ProcSocketTables() {
+    fds_[0] = open("/proc/self/net/tcp", O_RDONLY | O_CLOEXEC);
+    fds_[1] = open("/proc/self/net/tcp6", O_RDONLY | O_CLOEXEC);
+}
+
+ProcSocketTables::~ProcSocketTables() {
+    for (const int fd : fds_)
+        if (fd >= 0) close(fd);
+}
+
+std::vector<ProcSocket> ProcSocketTables::Read() const {
     std::vector<ProcSocket> all;
     for (const bool v6 : {false, true}) {
-        std::ifstream file(v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::vector<ProcSocket> some = ParseProcSockets(text.str(), v6);
+        const int fd = fds_[v6 ? 1 : 0];
+        if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) continue;
+        std::string text;
+        char buffer[16384];
+        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            text.append(buffer, static_cast<size_t>(got));
+        }
+        const std::vector<ProcSocket> some = ParseProcSockets(text, v6);
         all.insert(all.end(), some.begin(), some.end());
     }
     return all;
 }
 
+std::vector<ProcSocket> ProcSockets() {
+    return ProcSocketTables().Read();
+}
+
 bool PeerOfAnotherAccount(int fd) {
-    sockaddr_storage mine{}, theirs{};
-    socklen_t mineLength = sizeof mine, theirsLength = sizeof theirs;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &mineLength) != 0 ||
-        getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &theirsLength) != 0)
-        return false;
-    unsigned char here[16], there[16];
-    int herePort = 0, therePort = 0;
-    if (!Address(mine, here, herePort) || !Address(theirs, there, therePort)) return false;
+    Ends ends;
+    if (!ends.Of(fd)) return false;
     const std::vector<ProcSocket> sockets = ProcSockets();
-    const ProcSocket* peer = nullptr;
-    for (const ProcSocket& s : sockets)
-        if (s.localPort == therePort && s.remotePort == herePort && std::memcmp(s.local, there, 16) == 0 &&
-            std::memcmp(s.remote, here, 16) == 0 && s.state != kTcpListening)
-            peer = &s;
+    const ProcSocket* peer = ends.PeerIn(sockets);
     if (!peer) return false;  // on another computer, or gone
     // An accepted connection belongs to the process that accepted it.
     if (peer->inode != 0) return peer->uid != geteuid();
     // One not yet accepted is the listener's: bound to the address itself, else to every address.
     const ProcSocket* listener = nullptr;
     for (const ProcSocket& s : sockets) {
-        if (s.state != kTcpListening || s.localPort != therePort || !TakesConnectionsTo(s.local, there))
+        if (s.state != kTcpListening || s.localPort != ends.therePort ||
+            !TakesConnectionsTo(s.local, ends.there))
             continue;
-        if (std::memcmp(s.local, there, 16) == 0) return s.uid != geteuid();
+        if (std::memcmp(s.local, ends.there, 16) == 0) return s.uid != geteuid();
         if (!listener || s.uid != geteuid()) listener = &s;
     }
     return listener && listener->uid != geteuid();
+}
+
+bool PeerOfThisAccount(int fd, const std::vector<ProcSocket>& sockets) {
+    Ends ends;
+    if (!ends.Of(fd)) return false;
+    const ProcSocket* peer = ends.PeerIn(sockets);
+    return peer && peer->inode != 0 && peer->uid == geteuid();
 }
 
 std::string HeldByAnotherAccount(const std::string& where) {

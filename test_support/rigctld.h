@@ -69,15 +69,9 @@ public:
     const std::string& Path() const { return script_; }
 
     // The PTT values of the PTT commands rigctld carried out, in order ("1", "0").
-    std::vector<std::string> PttSets() const {
-        QFile file(QString::fromStdString(log_));
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        std::vector<std::string> sets;
-        const QByteArray mark = "rigctl_set_ptt: ptt=";
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (line.startsWith(mark)) sets.push_back(line.mid(mark.size()).trimmed().toStdString());
-        return sets;
-    }
+    std::vector<std::string> PttSets() const { return Carried("rigctl_set_ptt: ptt="); }
+    // The frequencies that rigctld was told to set, in order ("vfo=currVFO, freq=7074000").
+    std::vector<std::string> FrequencySets() const { return Carried("rig_set_freq called "); }
     // The PTT value of the last PTT command rigctld carried out: "1", "0", or "" for none.
     std::string LastPttSet() const {
         const std::vector<std::string> sets = PttSets();
@@ -101,6 +95,16 @@ public:
     }
 
 private:
+    // What follows the mark in the log's lines that begin with it, in order.
+    std::vector<std::string> Carried(const QByteArray& mark) const {
+        QFile file(QString::fromStdString(log_));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        std::vector<std::string> values;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith(mark)) values.push_back(line.mid(mark.size()).trimmed().toStdString());
+        return values;
+    }
+
     std::string script_;
     std::string log_;
 };

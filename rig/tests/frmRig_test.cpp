@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -419,6 +421,67 @@ TEST_F(RigWindow, ARigctldOfAnotherAccountAtTheRigsPortIsNeverUsed) {
     theirs.kill();
     theirs.waitForFinished();
     EXPECT_TRUE(WaitFor([&] { return Status() == " Rig online"; }, 15000)) << Status();
+}
+
+// The guard of the operator's own rigctld cannot be started (its program is missing): MUV does not key the
+// rig through that rigctld, as the rig would stay keyed if MUV were killed or stopped answering, and says
+// why in the rig window's status and when keying is asked for.
+TEST_F(RigWindow, ARigctldWhoseGuardCannotStartIsNotKeyed) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "/usr/bin/rigctld is not installed";
+    Rigctld own;
+    const std::string keeper = RigServer::KeeperPath();
+    const auto restore = qScopeGuard([&] { RigServer::KeeperPath() = keeper; });
+    RigServer::KeeperPath() = "/nonexistent/muv-rig-keeper";
+    LoadWithCat(own.Endpoint(), "");
+    const std::string why =
+        own.Endpoint() +
+        ": MUV does not key the rig through this rigctld, as the guard that releases it when "
+        "MUV is killed or stops answering cannot be started (/nonexistent/muv-rig-keeper: No "
+        "such file or directory)";
+    ASSERT_TRUE(WaitFor([&] { return window->CurrentRig()->Status() == ST_ONLINE; }));
+    RunEvents(300);
+    EXPECT_EQ(Status(), " " + why);
+    EXPECT_EQ(window->Label8BackColor(), kStatusRed);
+    ExpectKeyingFails(why, "CAT Error");
+    RunEvents(500);
+    EXPECT_EQ(RigctldPtt(own.Port()), 0);
+}
+
+// The system lets no process have a network of its own (here MUV's keeper runs where user namespaces are
+// forbidden): MUV's rigctld listens at the rig's port itself, as any rigctld does, and works as ever, and
+// the rig window's status says that other accounts of this computer can reach it, and why.
+TEST_F(RigWindow, ARigctldThatCannotHaveANetworkOfItsOwnWorksAndSaysWhoCanReachIt) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "/usr/bin/rigctld is not installed";
+    if (QProcess::execute("unshare", {"--user", "--map-root-user", "true"}) != 0)
+        GTEST_SKIP() << "this system forbids user namespaces already";
+    QTemporaryDir folder;
+    const QString forbidding = folder.filePath("forbidding-keeper");
+    QFile script(forbidding);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    const std::string keeper = RigServer::KeeperPath();
+    script.write(
+        QByteArray::fromStdString("#!/bin/sh\nexec unshare --user --map-root-user sh -c "
+                                  "'echo 0 > /proc/sys/user/max_user_namespaces && exec \"$0\" \"$@\"' '" +
+                                  keeper + "' \"$@\"\n"));
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const auto restore = qScopeGuard([&] { RigServer::KeeperPath() = keeper; });
+    RigServer::KeeperPath() = forbidding.toStdString();
+    const uint16_t port = FreePort();
+    store.Write("RIG", "Rig1Model", "1");
+    store.Write("RIG", "Rig1Ptt", "RIG");
+    LoadWithCat("localhost:" + std::to_string(port), "");
+    EXPECT_TRUE(WaitFor([&] {
+        return Status() ==
+               " Rig online; other accounts of this computer can reach this rigctld, as this system does not "
+               "let "
+               "it have a network of its own (No space left on device)";
+    })) << Status();
+    EXPECT_EQ(window->Label8BackColor(), kStatusGreen);
+    EXPECT_EQ(window->CAT_PTT_TX(), 1);
+    EXPECT_TRUE(WaitFor([&] { return RigctldPtt(port) == 1; }));
+    window->CAT_PTT_RX();
+    EXPECT_TRUE(WaitFor([&] { return RigctldPtt(port) == 0; }));
 }
 
 // A rigctld whose rig takes every keying and never goes on the air.

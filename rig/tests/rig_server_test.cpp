@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -400,6 +401,96 @@ TEST_F(RigServerTest, AnotherAccountNeitherHoldsUpNorTakesTheKeepersMark) {
     EXPECT_EQ(second.Status(), "waiting for the previous rigctld to stop");
 }
 
+// Hamlib's own client, as another program on this computer runs it against the rigctld at the port (as
+// the account "nobody" when asked): its exit status, -1 when it did not end in time.
+int Rigctl(uint16_t port, const QStringList& command, bool asAnotherAccount) {
+    QStringList words = {"-m", "2", "-r", "127.0.0.1:" + QString::number(port)};
+    words += command;
+    QProcess rigctl;
+    if (asAnotherAccount)
+        rigctl.start("setpriv",
+                     QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "rigctl"} + words);
+    else
+        rigctl.start("rigctl", words);
+    if (!rigctl.waitForFinished(30000)) {
+        rigctl.kill();
+        rigctl.waitForFinished();
+        return -1;
+    }
+    return rigctl.exitStatus() == QProcess::NormalExit ? rigctl.exitCode() : -1;
+}
+
+// rigctld answers whoever connects, and no password of its holds for one connection only: another account
+// on this computer tries to key and retune the rig through MUV's rigctld, with Hamlib's client, and with
+// a connection that says its commands and is let go of before the keeper takes it (its socket then no
+// longer tells whose it was). Nothing changes: rigctld's PTT and frequency read back through the
+// operator's own connections, and rigctld carried out no such command. The operator's own client keys
+// and tunes the rig as ever.
+TEST_F(RigServerTest, OnlyTheOperatorsAccountReachesMuvsRigctld) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second account needs the tests to run as root";
+    int held = -1;
+    const pid_t keeper = KeeperOnAPipe(held);
+    ASSERT_NE(keeper, -1);
+    ASSERT_TRUE(Within(10000, [&] { return RigctldPtt(port_) == 0; }));
+    const std::string frequency = test::AskRigctld(port_, "f");
+
+    EXPECT_NE(Rigctl(port_, {"T", "1"}, true), 0);
+    EXPECT_NE(Rigctl(port_, {"F", "7074000"}, true), 0);
+    kill(keeper, SIGSTOP);
+    const pid_t hit = AsAnotherAccount([&] {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const std::string commands = "T 1\nF 7074000\n";
+        const bool said =
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            send(fd, commands.data(), commands.size(), 0) == static_cast<ssize_t>(commands.size());
+        close(fd);
+        return said;
+    });
+    kill(keeper, SIGCONT);
+    if (hit != -1) {
+        kill(hit, SIGKILL);
+        waitpid(hit, nullptr, 0);
+    }
+    EXPECT_NE(hit, -1);
+    EXPECT_FALSE(Within(1000, [&] { return RigctldPtt(port_) != 0; }));
+    EXPECT_EQ(test::AskRigctld(port_, "f"), frequency);
+    EXPECT_TRUE(rigctld_->PttSets().empty() && rigctld_->FrequencySets().empty()) << rigctld_->LogTail();
+
+    EXPECT_EQ(Rigctl(port_, {"F", "7074000"}, false), 0);
+    EXPECT_EQ(test::AskRigctld(port_, "f"), "7074000");
+    EXPECT_EQ(Rigctl(port_, {"T", "1"}, false), 0);
+    EXPECT_EQ(RigctldPtt(port_), 1);
+    close(held);
+    EXPECT_TRUE(Within(15000, [&] { return waitpid(keeper, nullptr, WNOHANG) == keeper; }));
+    EXPECT_EQ(rigctld_->PttSets(), (std::vector<std::string>{"1", "0"}));
+}
+
+// A rig that rigctld reaches over the network (here through the operator's own rigctld, with Hamlib's model
+// 2): in a network of its own rigctld would reach nothing, so it listens at the port itself, as before, and
+// MUV learns that other accounts of this computer can reach it.
+TEST_F(RigServerTest, ARigReachedOverTheNetworkIsReachedAsBefore) {
+    test::Rigctld own;
+    RigServerSetup setup;
+    setup.model = 2;
+    setup.extra = {"-C", "rig_pathname=" + own.Endpoint()};
+    setup.port = port_;
+    RigServer server;
+    server.Start(setup);
+    ASSERT_TRUE(Within(15000, [&] { return test::AskRigctld(port_, "f") == "145000000"; }))
+        << server.Status();
+    EXPECT_TRUE(Within(5000, [&] {
+        return server.Shared() ==
+               "other accounts of this computer can reach this rigctld, as it reaches its rig over the "
+               "network";
+    })) << server.Shared();
+    EXPECT_EQ(test::AskRigctld(port_, "F 7074000"), "RPRT 0");
+    EXPECT_EQ(own.Ask("f"), "7074000");
+}
+
 // The keeper is killed outright (SIGKILL, the out-of-memory killer): its rigctld goes with it, and leaves
 // neither the rig's port nor its serial device held by a rigctld that would pass for the operator's own.
 TEST_F(RigServerTest, RigctldEndsWithAKeeperKilledOutright) {
@@ -567,7 +658,11 @@ TEST_F(RigServerTest, RigctldIsNeverLeftListeningBeyondLoopback) {
     EXPECT_EQ(test::AskRigctld(port_, "t"), "no answer");
 
     const std::string port = std::to_string(port_);
-    RigServer::RigctldPath() = Script("wide-rigctld", "exec /usr/bin/rigctld -m 1 -P RIG -t " + port);
+    // It lists a model's capabilities as asked, and otherwise listens where it likes.
+    RigServer::RigctldPath() = Script("wide-rigctld",
+                                      "case \" $* \" in *\" -u \"*) exec /usr/bin/rigctld \"$@\";; esac\n"
+                                      "exec /usr/bin/rigctld -m 1 -P RIG -t " +
+                                          port);
     server.Start(DummyRig());
     ASSERT_TRUE(Within(10000, [&] { return server.GetState() == RigServer::State::kRefused; }))
         << server.Status();
