@@ -14,6 +14,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The port could be opened but not covered: what releases it when the program is killed or stops
+// answering could not be started. The port is closed again, and nothing is keyed through it.
+class SerialGuardError : public SerialPortError {
+public:
+    using SerialPortError::SerialPortError;
+};
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -29,7 +36,8 @@ public:
     virtual bool DTREnable() const = 0;
     virtual void SetDTREnable(bool on) = 0;
 
-    // Opening a missing or busy port, or opening it twice, raises SerialPortError. Closing sends what is
+    // Opening a missing or busy port, or opening it twice, raises SerialPortError (SerialGuardError for a
+    // port left without cover). Closing sends what is
     // still queued, drops both lines and does nothing when the port is already closed.
     virtual bool PortOpen() const = 0;
     virtual void SetPortOpen(bool open) = 0;

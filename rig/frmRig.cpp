@@ -479,11 +479,13 @@ void frmRig::ShowCatStatus() {
     links_.controls.SetVisible(Control::fraScan, online);
     links_.host.SetFrequencyBoxLocked(online);
     links_.host.SetScanMenuEnabled(online);
-    const std::string& server = servers_[RigNumber == 2 ? 1 : 0]->Status();
+    const RigServer& server = CurrentServer();
     // Green only for a rig that answers and can be keyed, which the interface language words.
-    const bool keyable = online && !currentRig_->RefusesPtt() && !currentRig_->KeyLost();
-    std::string status = online || server.empty() ? RigStatusText() : server;
+    const bool keyable = online && !currentRig_->RefusesPtt() && !currentRig_->KeyLost() && server.MayKey();
+    std::string status =
+        (online && server.MayKey()) || server.Status().empty() ? RigStatusText() : server.Status();
     if (keyable && links_.texts && !links_.texts->TxtRigOnline.empty()) status = links_.texts->TxtRigOnline;
+    if (!server.Shared().empty()) status += "; " + server.Shared();
     SetLabel8(keyable ? kStatusGreen : kStatusRed, " " + status);
 }
 
@@ -653,7 +655,7 @@ void frmRig::OmniRigEngine_KeyingFailed(int rigNumber) {
 
 std::string frmRig::RigStatusText() const {
     std::string text = currentRig_->StatusStr();
-    const RigServer& server = *servers_[RigNumber == 2 ? 1 : 0];
+    const RigServer& server = CurrentServer();
     if (currentRig_->Status() != ST_ONLINE && server.GetState() == RigServer::State::kRunning &&
         !server.RigctldSaid().empty())
         text += "; rigctld says: " + server.RigctldSaid();
@@ -661,7 +663,7 @@ std::string frmRig::RigStatusText() const {
 }
 
 std::string frmRig::RefusalText() const {
-    const RigServer::State state = servers_[RigNumber == 2 ? 1 : 0]->GetState();
+    const RigServer::State state = CurrentServer().GetState();
     const bool ours = state == RigServer::State::kRunning;
     return currentRig_->StatusStr() + "\n" +
            (ours ? "Choose the rig's PTT method in Configure CAT."
@@ -677,6 +679,8 @@ uint8_t frmRig::CAT_PTT_TX() {
         title = "PTT Error";
     } else if (!engine_) {
         text = noEngineText_;
+    } else if (!CurrentServer().MayKey()) {
+        text = CurrentServer().Status();
     } else if (currentRig_ && currentRig_->Status() == ST_ONLINE && !currentRig_->RefusesPtt()) {
         currentRig_->SetTx(PM_TX);
         return 1;

@@ -181,6 +181,8 @@ private:
     // The selected rig's status text, with what MUV's rigctld for it has said while the rig does not
     // answer.
     std::string RigStatusText() const;
+    // The server of the selected rig.
+    const RigServer& CurrentServer() const { return *servers_[RigNumber == 2 ? 1 : 0]; }
     bool IsFt100D() const;
     Rig* OtherRig() const;
 

@@ -78,6 +78,26 @@ struct MarkAddress {
     static socklen_t Length() { return sizeof(sockaddr_un); }
 };
 
+// Who listens at the mark: a connection to it (non-blocking, closed on exec) when a process of this
+// account does; -1 when nobody does, or a process of another account, whatever let it into the folder;
+// kKeeperMarkBusy when its backlog is full and it cannot be asked.
+int ConnectToMark(const MarkAddress& mark) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, mark.Where(), mark.Length()) != 0) {
+        const int why = errno;
+        close(fd);
+        return why == EAGAIN ? kKeeperMarkBusy : -1;
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 int HoldKeeperMark(int port) {
@@ -87,12 +107,11 @@ int HoldKeeperMark(int port) {
     if (fd < 0) return -1;
     bool bound = bind(fd, mark.Where(), mark.Length()) == 0;
     if (!bound && errno == EADDRINUSE) {
-        // Left behind by a keeper that was killed, when nobody listens on it any more.
-        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        const bool stale =
-            probe >= 0 && connect(probe, mark.Where(), mark.Length()) != 0 && errno == ECONNREFUSED;
-        if (probe >= 0) close(probe);
-        bound = stale && unlinkat(mark.folder, mark.name.c_str(), 0) == 0 &&
+        // Left behind by a keeper that was killed, or put there by another account: taken over unless a
+        // keeper of this account holds it.
+        const int holder = ConnectToMark(mark);
+        if (holder >= 0) close(holder);
+        bound = holder == -1 && unlinkat(mark.folder, mark.name.c_str(), 0) == 0 &&
                 bind(fd, mark.Where(), mark.Length()) == 0;
     }
     if (!bound || listen(fd, 16) != 0) {
@@ -104,23 +123,7 @@ int HoldKeeperMark(int port) {
 
 int ReachKeeperMark(int port) {
     const MarkAddress mark(port);
-    if (!mark.Known()) return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    if (connect(fd, mark.Where(), mark.Length()) != 0) {
-        const int why = errno;
-        close(fd);
-        // A full backlog: held, but the holder cannot be asked who it is.
-        return why == EAGAIN ? kKeeperMarkBusy : -1;
-    }
-    // Only a process of this account counts, whatever lets it into the folder.
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return mark.Known() ? ConnectToMark(mark) : -1;
 }
 
 }  // namespace muv

@@ -12,7 +12,7 @@ namespace muv {
 
 // The mark's socket, held open until the keeper ends; -1 when it could not be made (another keeper
 // holds the port's mark, or this account has no private folder for it). A mark left behind by a keeper
-// that was killed is taken over.
+// that was killed, or held by a process of another account, is taken over.
 int HoldKeeperMark(int port);
 
 // What ReachKeeperMark gives when a keeper of this user holds the mark but takes no connection now.

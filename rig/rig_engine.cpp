@@ -13,6 +13,7 @@
 
 #include "common/cp1252.h"
 #include "platform/emergency_release.h"
+#include "rig/port_owner.h"
 #include "rig/ptt_refusal.h"
 
 namespace muv {
@@ -285,11 +286,17 @@ void Rig::SendNext() {
 void Rig::OnConnected() {
     if (link_ != Link::Connecting) return;
     replyTimer_->stop();
+    const int fd = static_cast<int>(socket_->socketDescriptor());
+    // A program of another account at the address is not the operator's rigctld: not a word goes to it,
+    // and the next poll looks again.
+    if (PeerOfAnotherAccount(fd)) {
+        Fail(ST_PORTBUSY, HeldByAnotherAccount(where_));
+        return;
+    }
     link_ = Link::Handshake;
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    if (::getpeername(static_cast<int>(socket_->socketDescriptor()), reinterpret_cast<sockaddr*>(&peer),
-                      &length) == 0) {
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
         peer_ = peer;
         peerLength_ = length;
     }

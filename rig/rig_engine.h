@@ -32,7 +32,8 @@ namespace rigctl {
 // Rig status.
 constexpr int32_t ST_NOTCONFIGURED = 0;  // no rigctld address set for the rig
 constexpr int32_t ST_DISABLED = 1;       // kept for the full set of states; rigctld gives no cause for it
-constexpr int32_t ST_PORTBUSY = 2;       // rigctld cannot be reached (not running, unknown host)
+constexpr int32_t ST_PORTBUSY = 2;       // rigctld cannot be reached (not running, unknown host, another
+                                         // account's program at the address)
 constexpr int32_t ST_NOTRESPONDING = 3;  // rigctld or the rig behind it does not answer
 constexpr int32_t ST_ONLINE = 4;
 

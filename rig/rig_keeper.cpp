@@ -25,6 +25,15 @@
 // meanwhile knows the rigctld at the port for one that a MUV runs, not the operator's own. rigctld ends
 // with the keeper, however the keeper ends.
 //
+// rigctld answers whoever connects, and takes no password that holds for one connection only: so it runs in
+// a network namespace of its own (an unprivileged user and network namespace, the account's own ids mapped
+// to themselves), where nothing of this computer reaches it, and the keeper listens at 127.0.0.1:PORT in its
+// place and lets through only connections of the operator's own account (rig/rigctld_door.h). Where no such
+// namespace can be made (the system forbids it), or where rigctld must reach its rig over the network (a rig
+// that another program serves, or one on the local network), rigctld listens at the port itself, as any
+// rigctld does: the keeper says so on its standard error, and "shared network" or "shared ERRNO" on its
+// standard input, for MUV to tell the operator that other accounts of this computer can reach it.
+//
 // The second form runs no rigctld: it guards the operator's own rigctld at HOST:PORT, which MUV uses as
 // it is. It holds a connection of its own to that rigctld, and reads lines from its standard input,
 // whose other end only MUV holds: "1" as MUV keys the rig through it and every second while it is keyed,
@@ -40,7 +49,8 @@
 // Ten seconds of silence after a "1" release the port as well: the guard then says "released" on its
 // standard input, so that a MUV that goes on learns that it has lost its key, and goes on.
 //
-// Each leaves MUV's session, so that a terminal's hang-up or Ctrl+C reaches MUV and not the rig.
+// Each leaves MUV's session, so that a terminal's hang-up or Ctrl+C reaches MUV and not the rig. None
+// tells anything to a program of another account that answers at the port in place of a rigctld.
 //
 // Exit status: 0 after a release and stop, and at the guard's end; 2 for a bad command line (arguments
 // that rigctld must not be given included); 3 when rigctld could not be started or ended by itself; 4
@@ -48,10 +58,13 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -62,16 +75,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/emergency_release.h"
 #include "rig/keeper_mark.h"
+#include "rig/port_owner.h"
 #include "rig/ptt_refusal.h"
+#include "rig/rigctld_door.h"
 #include "rig/rigctld_options.h"
 
 namespace {
@@ -109,6 +122,9 @@ public:
             if (fd_ < 0) continue;
             if (connect(fd_, a->ai_addr, a->ai_addrlen) != 0 &&
                 !(errno == EINPROGRESS && Connected(deadline)))
+                Close();
+            // Another account's program at the port is no rigctld of the operator's: never told anything.
+            else if (muv::PeerOfAnotherAccount(fd_))
                 Close();
         }
         freeaddrinfo(found);
@@ -279,54 +295,22 @@ std::set<unsigned long> SocketInodes(pid_t pid) {
     return inodes;
 }
 
-// An address of /proc/net/tcp or tcp6: the kernel prints each 32-bit word of it, in the order of memory,
-// as a number in the machine's own byte order.
-bool ParseProcAddress(const std::string& hex, unsigned char* bytes, size_t size) {
-    if (hex.size() != size * 2) return false;
-    for (size_t word = 0; word < size / 4; ++word) {
-        const std::string digits = hex.substr(word * 8, 8);
-        if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-        const uint32_t value = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
-        std::memcpy(bytes + word * 4, &value, 4);
-    }
-    return true;
-}
-
 Listening ListeningSockets(pid_t pid, int port) {
     Listening found;
     const std::set<unsigned long> inodes = SocketInodes(pid);
     if (inodes.empty()) return found;
-    for (const int family : {AF_INET, AF_INET6}) {
-        std::ifstream table(family == AF_INET ? "/proc/net/tcp" : "/proc/net/tcp6");
-        std::string line;
-        std::getline(table, line);  // the heading
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
-            unsigned long inode = 0;
-            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-                  timeout >> inode))
-                continue;
-            if (state != "0A" || !inodes.count(inode)) continue;  // 0A: listening
-            const size_t colon = local.find(':');
-            if (colon == std::string::npos) continue;
-            const int localPort = static_cast<int>(std::strtol(local.c_str() + colon + 1, nullptr, 16));
-            unsigned char bytes[16] = {};
-            const size_t size = family == AF_INET ? 4 : 16;
-            if (!ParseProcAddress(local.substr(0, colon), bytes, size)) continue;
-            static const unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-            static const unsigned char kV6Loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-            const bool loopback = family == AF_INET
-                                      ? bytes[0] == 127
-                                      : std::memcmp(bytes, kV6Loopback, 16) == 0 ||
-                                            (std::memcmp(bytes, kMappedPrefix, 12) == 0 && bytes[12] == 127);
-            if (localPort == port) found.onPort = true;
-            if (!loopback && found.beyond.empty()) {
-                char text[INET6_ADDRSTRLEN] = "?";
-                inet_ntop(family, bytes, text, sizeof text);
-                found.beyond = (family == AF_INET ? std::string(text) : "[" + std::string(text) + "]") + ":" +
-                               std::to_string(localPort);
-            }
+    static const unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    static const unsigned char kV6Loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (const muv::ProcSocket& s : muv::ProcSockets()) {
+        if (s.state != muv::kTcpListening || !inodes.count(s.inode)) continue;
+        const bool v4 = std::memcmp(s.local, kMappedPrefix, 12) == 0;
+        const bool loopback = v4 ? s.local[12] == 127 : std::memcmp(s.local, kV6Loopback, 16) == 0;
+        if (s.localPort == port) found.onPort = true;
+        if (!loopback && found.beyond.empty()) {
+            char text[INET6_ADDRSTRLEN] = "?";
+            inet_ntop(v4 ? AF_INET : AF_INET6, v4 ? s.local + 12 : s.local, text, sizeof text);
+            found.beyond =
+                (v4 ? std::string(text) : "[" + std::string(text) + "]") + ":" + std::to_string(s.localPort);
         }
     }
     return found;
@@ -415,6 +399,169 @@ int ParsePort(const char* text) {
     return static_cast<int>(port);
 }
 
+// Ends a helper child of the keeper's and waits for it: killed, it ends at once.
+void Reap(pid_t child) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Writes the whole text to the file; 0, or why not.
+int WriteFile(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int why = written ? 0 : errno;
+    close(fd);
+    return why;
+}
+
+// A user and network namespace of rigctld's own, with nothing but its loopback: made by a child of the
+// keeper, so that a system that forbids a step of it leaves the keeper where it was, and then entered by
+// the keeper, before it starts rigctld.
+class OwnNetwork {
+public:
+    OwnNetwork() = default;
+    ~OwnNetwork() {
+        for (const int fd : {user_, net_})
+            if (fd >= 0) close(fd);
+    }
+    OwnNetwork(const OwnNetwork&) = delete;
+    OwnNetwork& operator=(const OwnNetwork&) = delete;
+
+    // 0, or why it could not be made.
+    int Make() {
+        int told[2];
+        if (pipe2(told, O_CLOEXEC) != 0) return errno;
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        const pid_t keeper = getpid();
+        const pid_t child = fork();
+        if (child < 0) {
+            const int why = errno;
+            close(told[0]);
+            close(told[1]);
+            return why;
+        }
+        if (child == 0) {
+            close(told[0]);
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != keeper) _exit(127);
+            int why = unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 ? 0 : errno;
+            // The account keeps its own ids in it; the groups it is in cannot be changed there.
+            if (why == 0) why = WriteFile("/proc/self/setgroups", "deny");
+            if (why == 0)
+                why = WriteFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+            if (why == 0)
+                why = WriteFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+            if (why == 0) why = LoopbackUp();
+            if (write(told[1], &why, sizeof why) != sizeof why) _exit(1);
+            for (;;)
+                pause();  // holds the namespaces until the keeper has them
+        }
+        close(told[1]);
+        int why = ETIMEDOUT;
+        pollfd answer{told[0], POLLIN, 0};
+        if (poll(&answer, 1, 5000) > 0 && read(told[0], &why, sizeof why) != sizeof why) why = ECHILD;
+        close(told[0]);
+        if (why == 0) {
+            const std::string folder = "/proc/" + std::to_string(child) + "/ns/";
+            user_ = open((folder + "user").c_str(), O_RDONLY | O_CLOEXEC);
+            net_ = open((folder + "net").c_str(), O_RDONLY | O_CLOEXEC);
+            if (user_ < 0 || net_ < 0) why = errno;
+        }
+        Reap(child);
+        return why;
+    }
+
+    // 0 once the keeper is in it, or why not.
+    int Enter() const {
+        if (setns(user_, CLONE_NEWUSER) != 0 || setns(net_, CLONE_NEWNET) != 0) return errno;
+        return 0;
+    }
+
+private:
+    static int LoopbackUp() {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return errno;
+        ifreq loopback{};
+        std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+        int why = ioctl(fd, SIOCGIFFLAGS, &loopback) == 0 ? 0 : errno;
+        loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
+        if (why == 0 && ioctl(fd, SIOCSIFFLAGS, &loopback) != 0) why = errno;
+        close(fd);
+        return why;
+    }
+
+    int user_ = -1;
+    int net_ = -1;
+};
+
+// Whether rigctld, given these words, reaches its rig over the network: a device given as an address
+// ("host:port", where a device file is a path), a model whose link is a network one (a rig that another
+// program serves, or one on the local network), as rigctld itself lists the model's capabilities (asked
+// with a deadline), or state sent to a multicast group. In a network of its own it would reach nothing.
+bool ReachesTheNetwork(const char* rigctld, const muv::RigctldWords& words) {
+    if (!words.device.empty() && words.device[0] != '/' && words.device.find(':') != std::string::npos)
+        return true;
+    if (!words.multicast.empty() && words.multicast != "0.0.0.0") return true;
+    if (words.model.empty()) return false;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
+    const pid_t keeper = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        close(out[0]);
+        close(out[1]);
+        return false;
+    }
+    if (child == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != keeper) _exit(127);
+        const int nothing = open("/dev/null", O_RDWR);
+        if (nothing >= 0) {
+            dup2(nothing, STDIN_FILENO);
+            dup2(nothing, STDERR_FILENO);
+        }
+        dup2(out[1], STDOUT_FILENO);
+        execlp(rigctld, rigctld, "-m", words.model.c_str(), "-u", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // "Port type:\tNetwork link", or "UDP Network link".
+    const std::string mark = "\nPort type:";
+    std::string said = "\n";
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    bool network = false;
+    for (;;) {
+        const size_t line = said.find(mark);
+        if (line != std::string::npos && said.find('\n', line + 1) != std::string::npos) {
+            const size_t end = said.find('\n', line + 1);
+            network = said.substr(line, end - line).find("Network link") != std::string::npos;
+            break;
+        }
+        pollfd p{out[0], POLLIN, 0};
+        if (said.size() > 1024 * 1024 || poll(&p, 1, MillisecondsLeft(deadline)) <= 0) break;
+        char buffer[4096];
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        said.append(buffer, static_cast<size_t>(got));
+    }
+    close(out[0]);
+    Reap(child);
+    return network;
+}
+
+// rigctld listens at the port itself, where other accounts of this computer can reach it: MUV is told
+// why, once ("shared network", or "shared" and the error that kept it from a network of its own). why:
+// that error, or 0 for a rigctld that reaches its rig over the network.
+void TellShared(int why) {
+    const std::string line = why == 0 ? "shared network\n" : "shared " + std::to_string(why) + "\n";
+    std::fprintf(
+        stderr, "muv-rig-keeper: other accounts of this computer can reach rigctld: %s\n",
+        why == 0 ? "it reaches its rig over the network"
+                 : ("it cannot have a network of its own (" + std::string(std::strerror(why)) + ")").c_str());
+    send(STDIN_FILENO, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 // Runs rigctld and releases its rig when MUV lets go of it.
 int Keep(int argc, char* argv[]) {
     if (argc < 3) return Usage();
@@ -429,6 +576,26 @@ int Keep(int argc, char* argv[]) {
     LeaveSession();
     const int mark = muv::HoldKeeperMark(port);  // held until the keeper ends, closed on rigctld's exec
     (void)mark;
+
+    // rigctld's own network, and the door to it at the port, which is taken in this computer's network
+    // before the keeper enters rigctld's.
+    muv::RigctldDoor door;
+    if (ReachesTheNetwork(argv[2], checked)) {
+        TellShared(0);
+    } else {
+        OwnNetwork own;
+        int why = own.Make();
+        if (why == 0) {
+            if (const int taken = door.Open(port); taken != 0) {
+                std::fprintf(stderr, "muv-rig-keeper: cannot listen on 127.0.0.1:%d: %s\n", port,
+                             std::strerror(taken));
+                return kRigctldEnded;
+            }
+            why = own.Enter();
+            if (why != 0) door.Close();
+        }
+        if (why != 0) TellShared(why);
+    }
 
     std::vector<std::string> words = {argv[2]};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -490,11 +657,14 @@ int Keep(int argc, char* argv[]) {
             beyond = listening.beyond;
             if (!beyond.empty()) break;
             listeningChecked = listening.onPort;
+            if (listeningChecked) door.Listen();  // the port answers once rigctld does
         }
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&p, 1, listeningChecked ? 200 : 50);
+        std::vector<pollfd> fds = {{STDIN_FILENO, POLLIN, 0}};
+        door.Watch(fds);
+        const int ready = poll(fds.data(), fds.size(), listeningChecked ? 200 : 50);
         if (ready > 0) {
-            if (!muv.Read(STDIN_FILENO)) break;  // MUV's end closed
+            if (fds[0].revents != 0 && !muv.Read(STDIN_FILENO)) break;  // MUV's end closed
+            door.Serve(fds);
         } else if (ready < 0 && errno != EINTR) {
             break;
         }
@@ -510,6 +680,8 @@ int Keep(int argc, char* argv[]) {
     if (!released && !ReleasePtt(target, none, (beyond.empty() ? 60 : 5) * 1000))
         std::fprintf(stderr, "muv-rig-keeper: rigctld on port %d did not confirm PTT off\n", port);
     Stop(rigctld);
+    // The port answered until rigctld stopped (connections made meanwhile waited for the release).
+    door.Close();
     if (beyond.empty()) return 0;
     std::fprintf(stderr, "muv-rig-keeper: rigctld stopped: it listened on %s, beyond this computer\n",
                  beyond.c_str());

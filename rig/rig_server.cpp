@@ -8,11 +8,13 @@
 #include <QTcpSocket>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/cp1252.h"
 #include "platform/qt/keeper_process.h"
 #include "rig/keeper_mark.h"
+#include "rig/port_owner.h"
 #include "rig/rigctld_options.h"
 
 namespace muv {
@@ -24,6 +26,8 @@ constexpr int kLongestWaitSeconds = 60;
 // How often the keeper or guard hears from MUV while the rig is keyed: well within the silence after
 // which it releases the rig (10 s).
 constexpr int kAliveMilliseconds = 1000;
+// How often a port that another account holds is looked at again.
+constexpr int kAskAgainMilliseconds = 2000;
 // A server that has run this long starts its back-off afresh.
 constexpr int kSettledMilliseconds = 60 * 1000;
 // What is kept of what the keeper and rigctld said last.
@@ -103,7 +107,8 @@ RigServer::~RigServer() {
 void RigServer::Start(const RigServerSetup& setup) {
     // A refused setup stays refused.
     const bool running = state_ == State::kRunning || state_ == State::kStarting ||
-                         state_ == State::kWaitingToRestart || state_ == State::kRefused;
+                         state_ == State::kWaitingToRestart || state_ == State::kRefused ||
+                         state_ == State::kHeldByAnother;
     if (running && setup == setup_) return;
     Stop();
     setup_ = setup;
@@ -140,9 +145,16 @@ void RigServer::StartUnlessAnswered() {
     QTcpSocket probe;
     probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(setup_.port));
     if (probe.waitForConnected(500)) {
+        const bool theirs = PeerOfAnotherAccount(static_cast<int>(probe.socketDescriptor()));
         probe.abort();
-        StartGuard();
-        SetStatus(State::kOperatorsOwn, "");
+        if (theirs) {
+            // Another account's program holds the port: neither used nor guarded, and MUV's rigctld could
+            // not listen there. Once it has gone, MUV runs its own.
+            SetStatus(State::kHeldByAnother, HeldByAnotherAccount("Port " + std::to_string(setup_.port)));
+            awaitEarlier_.start(kAskAgainMilliseconds);
+            return;
+        }
+        SetStatus(State::kOperatorsOwn, StartGuard());
         return;
     }
     Launch();
@@ -156,13 +168,22 @@ void RigServer::Guard(const std::string& host, int port) {
     setup_ = RigServerSetup{};
     setup_.port = port;
     guardHost_ = host;
-    StartGuard();
-    SetStatus(State::kOperatorsOwn, "");
+    SetStatus(State::kOperatorsOwn, StartGuard());
 }
 
-void RigServer::StartGuard() {
-    if (guard_.Start({KeeperPath(), "--guard", guardHost_, std::to_string(setup_.port)}) && keyed_)
-        TellGuard();
+// A rig keyed through a rigctld without its guard would stay keyed if MUV were killed or stopped
+// answering: MUV does not key it then, and says why, as it does not key through a serial port without
+// its guard.
+std::string RigServer::StartGuard() {
+    const std::string port = std::to_string(setup_.port);
+    const int failed = guard_.Start({KeeperPath(), "--guard", guardHost_, port});
+    if (failed != 0)
+        return guardHost_ + ":" + port +
+               ": MUV does not key the rig through this rigctld, as the guard that releases it when MUV is "
+               "killed or stops answering cannot be started (" +
+               KeeperPath() + ": " + std::strerror(failed) + ")";
+    if (keyed_) TellGuard();
+    return {};
 }
 
 // The guard releases the rig if the last it heard is that the rig is keyed; it is awaited without MUV
@@ -186,7 +207,7 @@ void RigServer::TellAlive() {
     if (!guard_.Running() || TellGuard()) return;
     // The guard has gone: another one takes its place, and is told.
     StopGuard();
-    StartGuard();
+    if (std::string why = StartGuard(); !why.empty()) SetStatus(state_, std::move(why));
 }
 
 bool RigServer::TellGuard() {
@@ -248,6 +269,10 @@ void RigServer::Launch() {
     // Told at once whether the rig may be keyed: a keeper told that it is not stops rigctld at once when
     // MUV lets go.
     TellKeyed(lifeline_);
+    shared_.clear();
+    keeperHeard_.clear();
+    keeperSays_ = new QSocketNotifier(lifeline_, QSocketNotifier::Read, this);
+    connect(keeperSays_, &QSocketNotifier::activated, this, [this] { HearKeeper(); });
     lastWordsFd_ = words[0];
     fcntl(lastWordsFd_, F_SETFL, O_NONBLOCK);
     lastWords_.clear();
@@ -284,6 +309,33 @@ void RigServer::ReadLastWords() {
     }
 }
 
+// What the keeper says on its lifeline: "shared network" or "shared ERRNO" when it cannot keep other
+// accounts of this computer from its rigctld, and why.
+void RigServer::HearKeeper() {
+    char buffer[64];
+    const ssize_t got = recv(lifeline_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got <= 0) {
+        if (got == 0 || (errno != EAGAIN && errno != EINTR)) keeperSays_->setEnabled(false);  // gone
+        return;
+    }
+    keeperHeard_.append(buffer, static_cast<size_t>(got));
+    for (size_t end; (end = keeperHeard_.find('\n')) != std::string::npos; keeperHeard_.erase(0, end + 1)) {
+        const std::string line = keeperHeard_.substr(0, end);
+        const std::string others = "other accounts of this computer can reach this rigctld, as ";
+        if (line == "shared network") {
+            shared_ = others + "it reaches its rig over the network";
+        } else if (line.rfind("shared ", 0) == 0 && line.size() > 7 && line.size() < 12 &&
+                   line.find_first_not_of("0123456789", 7) == std::string::npos) {
+            shared_ = others + "this system does not let it have a network of its own (" +
+                      std::strerror(std::atoi(line.c_str() + 7)) + ")";
+        } else {
+            continue;
+        }
+        if (StatusChange) StatusChange();
+    }
+    if (keeperHeard_.size() > 64) keeperHeard_.clear();  // no line of the keeper's is that long
+}
+
 void RigServer::OnEnded() {
     if (keeper_ < 0) return;
     if (lastWordsFd_ >= 0) ReadLastWords();
@@ -292,6 +344,9 @@ void RigServer::OnEnded() {
     keeper_ = -1;
     delete lastWordsNotifier_;
     lastWordsNotifier_ = nullptr;
+    delete keeperSays_;
+    keeperSays_ = nullptr;
+    shared_.clear();
     delete endNotifier_;
     endNotifier_ = nullptr;
     for (int* fd : {&lifeline_, &lastWordsFd_, &endFd_}) {
@@ -324,6 +379,9 @@ void RigServer::Stop() {
     if (keeper_ >= 0) {
         delete lastWordsNotifier_;
         lastWordsNotifier_ = nullptr;
+        delete keeperSays_;
+        keeperSays_ = nullptr;
+        shared_.clear();
         delete endNotifier_;
         endNotifier_ = nullptr;
         close(lifeline_);  // the keeper releases the rig and stops rigctld

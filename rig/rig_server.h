@@ -2,9 +2,12 @@
 // which releases the rig's PTT and stops rigctld when MUV lets go of it or ends in any way, a kill
 // included (at once when MUV has told it that the rig is released). A rigctld that already answers at
 // the rig's port is the operator's own, unless a keeper holds the port's mark (an earlier MUV's rigctld,
-// still stopping: MUV runs its own once that keeper has ended). The operator's own is used as it is and
+// still stopping: MUV runs its own once that keeper has ended) or it belongs to another account (never
+// used: MUV runs its own once the port is free). The operator's own is used as it is and
 // never started or stopped here, but guarded by muv-rig-keeper --guard, which releases the rig when
-// MUV ends in any way while it has the rig keyed through it.
+// MUV ends in any way while it has the rig keyed through it; without its guard, MUV does not key it.
+// MUV's own rigctld answers the operator's account only (the keeper's door, rig/rigctld_door.h), unless
+// the keeper says that it cannot keep it so.
 #pragma once
 
 #include <sys/types.h>
@@ -58,8 +61,17 @@ private:
 class RigServer : public QObject {
 public:
     // kRefused: rigctld is not run with this setup (its arguments, or where rigctld listened); the status
-    // says why.
-    enum class State { kOff, kOperatorsOwn, kStarting, kRunning, kWaitingToRestart, kRefused };
+    // says why. kHeldByAnother: a program of another account holds the rig's port; it is never used, and
+    // MUV runs its rigctld once the port is free.
+    enum class State {
+        kOff,
+        kOperatorsOwn,
+        kStarting,
+        kRunning,
+        kWaitingToRestart,
+        kRefused,
+        kHeldByAnother
+    };
 
     explicit RigServer(QObject* parent = nullptr);
     ~RigServer() override;  // stops the server
@@ -84,6 +96,12 @@ public:
     State GetState() const { return state_; }
     // What the server is doing, for the rig's status text; empty while it runs as it should.
     const std::string& Status() const { return status_; }
+    // Whether MUV may key the rig through the rigctld: not the operator's own one whose guard cannot be
+    // started (the status says so), as a rig keyed through it would stay keyed if MUV were killed.
+    bool MayKey() const { return state_ != State::kOperatorsOwn || guard_.Running(); }
+    // Why other accounts of this computer can reach MUV's rigctld, when its keeper cannot keep them out;
+    // empty when they cannot. StatusChange tells when it changes.
+    const std::string& Shared() const { return shared_; }
     // What MUV's rigctld has said since it started or since the rig last answered (its first line, which
     // tells why the rig cannot be reached: a serial device it cannot open, a rig that does not answer);
     // empty when it has said nothing. StatusChange tells when it changes.
@@ -99,7 +117,8 @@ public:
 private:
     void Launch();
     void StartUnlessAnswered();
-    void StartGuard();
+    // Empty, or why MUV does not key the rig through the rigctld guarded.
+    std::string StartGuard();
     void StopGuard();
     // Tells the guard whether the rig is keyed; false when the guard has gone.
     bool TellGuard();
@@ -110,6 +129,7 @@ private:
     void TellAlive();
     void StopAwaitingEarlier();
     void ReadLastWords();
+    void HearKeeper();
     void OnEnded();
     void SetStatus(State state, std::string status);
 
@@ -124,11 +144,15 @@ private:
     int leavingPort_ = 0;
     QMetaObject::Connection awaitingLeaving_;
     // A connection to the mark of an earlier MUV's keeper on the port, which hangs up when it has ended;
-    // the timer asks again when the mark is held but takes no connection.
+    // the timer asks again when the mark is held but takes no connection, or another account holds the
+    // port.
     int earlierMark_ = -1;
     QSocketNotifier* earlierNotifier_ = nullptr;
     QTimer awaitEarlier_;
     QSocketNotifier* lastWordsNotifier_ = nullptr;
+    QSocketNotifier* keeperSays_ = nullptr;  // the keeper's answers on its lifeline
+    std::string keeperHeard_;
+    std::string shared_;
     QSocketNotifier* endNotifier_ = nullptr;
     QTimer restart_;
     QTimer settled_;  // a server that has run a while starts its back-off afresh

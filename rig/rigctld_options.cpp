@@ -72,14 +72,23 @@ std::string Refusal(const Option& o, const std::string& shown) {
     return {};
 }
 
+// What is kept of an option's value.
+void KeepValue(const Option& o, const std::string& value, RigctldWords& checked) {
+    if (o.letter == 'm') checked.model = value;
+    if (o.letter == 'r') checked.device = value;
+    if (std::string_view(o.name) == "multicast-addr") checked.multicast = value;
+}
+
 // The value of an option in the next word: getopt takes whatever word follows, so there must be one, and
 // one that is no option (the operator left the value out).
-std::string ValueInNextWord(const std::vector<std::string>& words, size_t& i, const std::string& shown) {
+std::string ValueInNextWord(const std::vector<std::string>& words, size_t& i, const Option& o,
+                            const std::string& shown, RigctldWords& checked) {
     if (i + 1 >= words.size()) return "the option " + shown + " needs a value";
     const std::string& value = words[i + 1];
     if (!value.empty() && value[0] == '-')
         return "the option " + shown + " needs a value, not \"" + value + "\"";
     ++i;
+    KeepValue(o, value, checked);
     return {};
 }
 
@@ -98,8 +107,9 @@ std::string CheckLongOption(const std::vector<std::string>& words, size_t& i, Ri
         if (o->letter == 'v') checked.verbose = true;
         return {};
     }
-    if (equals == std::string::npos) return ValueInNextWord(words, i, shown);
+    if (equals == std::string::npos) return ValueInNextWord(words, i, *o, shown, checked);
     if (equals + 1 == word.size()) return "the option " + shown + " needs a value";
+    KeepValue(*o, word.substr(equals + 1), checked);
     return {};
 }
 
@@ -111,7 +121,11 @@ std::string CheckShortOptions(const std::vector<std::string>& words, size_t& i, 
         const Option* o = ByLetter(word[at]);
         if (!o) return "rigctld does not take the option " + shown;
         if (std::string why = Refusal(*o, shown); !why.empty()) return why;
-        if (o->takes == Takes::kValue) return at + 1 == word.size() ? ValueInNextWord(words, i, shown) : "";
+        if (o->takes == Takes::kValue) {
+            if (at + 1 == word.size()) return ValueInNextWord(words, i, *o, shown, checked);
+            KeepValue(*o, word.substr(at + 1), checked);
+            return {};
+        }
         if (o->letter == 'o') checked.vfoMode = true;
         if (o->letter == 'v') checked.verbose = true;
     }
@@ -133,7 +147,11 @@ RigctldWords CheckRigctldWords(const std::vector<std::string>& words) {
             why = CheckLongOption(words, i, checked);
         else
             why = CheckShortOptions(words, i, checked);
-        if (!why.empty()) return {why, false, false};
+        if (!why.empty()) {
+            RigctldWords refused;
+            refused.refusal = why;
+            return refused;
+        }
     }
     return checked;
 }

@@ -19,6 +19,10 @@ struct RigctldWords {
     bool vfoMode = false;
     // -v (--verbose), once or more: the words set how much rigctld says.
     bool verbose = false;
+    // The last values given to -m (--model), -r (--rig-file) and --multicast-addr; empty when none is.
+    std::string model;
+    std::string device;
+    std::string multicast;
 };
 
 RigctldWords CheckRigctldWords(const std::vector<std::string>& words);

@@ -390,6 +390,10 @@ public:
     // The guard of the serial port that keys the transmitter released it while the program did not answer
     // (stopped or hung): the transmission is cut and the operator told, as when the DDS box fails.
     void SerialKeyReleased();
+    // A transmission keyed on the serial port lost its key (its port's guard gone, among others): it is cut
+    // at its next tick, the operator told with the text once the tick has returned, and the beacon switched
+    // off.
+    void StopSerialKeyedTransmission(std::string text);
     // The waterfall picture follows the receiver's image at the picture's height.
     void FitWaterfallImage();
     // The switches that the modem follows take what the switch pictures show; every handler that shows or
@@ -554,9 +558,6 @@ private:
     size_t sessionLengthBeforeTx_ = 0;
     uint8_t sessionDirtyBeforeTx_ = 0;
     // Shows a box from the event loop, never inside the tick or handler that asks for it.
-    // A transmission keyed on the serial port lost its key: it is cut at its next tick, the operator told
-    // with the text once the tick has returned, and the beacon switched off.
-    void StopSerialKeyedTransmission(std::string text);
     void ShowBoxLater(std::string text, std::string title);
     // What a transmission that never went out wrote is taken back.
     void UndoUnsentTransmission();

@@ -132,6 +132,9 @@ Station::Station(SoundDevices devices, MessageBoxes* boxes)
       }) {
     dds.Failed = [this](const std::string& why) { form.DdsBoxFailed(why); };
     comPuertoSerie.ReleasedWhileSilent = [this] { form.SerialKeyReleased(); };
+    comPuertoSerie.GuardLost = [this](const std::string& why) {
+        form.StopSerialKeyedTransmission("The transmission was stopped: " + why + ".");
+    };
     settings.statisticsGroup = {[this] { LoadStatistics(settings.Store(), Statistics()); },
                                 [this] { SaveStatistics(settings.Store(), Statistics()); }};
     // No band is chosen until the frequency list picks one at the window's load: the first choice

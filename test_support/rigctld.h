@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace muv::test {
 
@@ -67,15 +68,14 @@ public:
     }
     const std::string& Path() const { return script_; }
 
+    // The PTT values of the PTT commands rigctld carried out, in order ("1", "0").
+    std::vector<std::string> PttSets() const { return Carried("rigctl_set_ptt: ptt="); }
+    // The frequencies that rigctld was told to set, in order ("vfo=currVFO, freq=7074000").
+    std::vector<std::string> FrequencySets() const { return Carried("rig_set_freq called "); }
     // The PTT value of the last PTT command rigctld carried out: "1", "0", or "" for none.
     std::string LastPttSet() const {
-        QFile file(QString::fromStdString(log_));
-        if (!file.open(QIODevice::ReadOnly)) return "";
-        std::string last;
-        const QByteArray mark = "rigctl_set_ptt: ptt=";
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (line.startsWith(mark)) last = line.mid(mark.size()).trimmed().toStdString();
-        return last;
+        const std::vector<std::string> sets = PttSets();
+        return sets.empty() ? "" : sets.back();
     }
 
     // The log's last lines, for a failure to be told with what rigctld did.
@@ -95,6 +95,16 @@ public:
     }
 
 private:
+    // What follows the mark in the log's lines that begin with it, in order.
+    std::vector<std::string> Carried(const QByteArray& mark) const {
+        QFile file(QString::fromStdString(log_));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        std::vector<std::string> values;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith(mark)) values.push_back(line.mid(mark.size()).trimmed().toStdString());
+        return values;
+    }
+
     std::string script_;
     std::string log_;
 };

@@ -66,6 +66,10 @@ uint8_t PttKeying::KeyPtt() {
         port_.SetPortOpen(true);
         port_.SetSettings("57600,N,8,1");
         return 1;
+    } catch (const SerialGuardError& e) {
+        // The port would key the radio without cover: the operator is told why it is not used.
+        CloseWithLinesDown();
+        return Fail(e.what());
     } catch (const std::exception&) {
         // Whatever got open must not stay keyed.
         CloseWithLinesDown();

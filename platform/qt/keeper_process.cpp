@@ -89,20 +89,20 @@ void KeeperLeftover::Reap() {
 
 // A socket pair rather than a pipe: a helper that has gone cannot end MUV with SIGPIPE when it is told
 // something.
-bool KeeperLifeline::Start(std::vector<std::string> words, int handed) {
+int KeeperLifeline::Start(std::vector<std::string> words, int handed) {
     LetGo();
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return errno;
     pid_t pid = -1;
     const int failed = SpawnKeeper(std::move(words), ends[0], -1, pid, handed);
     close(ends[0]);
     if (failed != 0) {
         close(ends[1]);
-        return false;
+        return failed;
     }
     pid_ = pid;
     fd_ = ends[1];
-    return true;
+    return 0;
 }
 
 bool KeeperLifeline::Tell(bool keyed) const {

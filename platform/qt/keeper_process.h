@@ -47,8 +47,8 @@ public:
     KeeperLifeline& operator=(const KeeperLifeline&) = delete;
 
     // Starts the helper with the words given (its path first) and, when handed is not -1, that descriptor
-    // as its descriptor 3. False when it could not be started.
-    bool Start(std::vector<std::string> words, int handed = -1);
+    // as its descriptor 3. 0, or why it could not be started.
+    int Start(std::vector<std::string> words, int handed = -1);
     bool Running() const { return pid_ >= 0; }
     // "1" or "0"; false when the helper has gone (or none runs).
     bool Tell(bool keyed) const;

@@ -142,7 +142,7 @@ QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {
         if (guard_.Tell(true)) return;
         // The guard has gone: another one takes its place.
         StopGuard(false);
-        StartGuard();
+        if (const int failed = StartGuard(); failed != 0) LoseGuard(failed);
     });
 }
 
@@ -212,6 +212,19 @@ void QtSerialPort::Open() {
     ApplySettings();
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::WriteOnly)) Fail(device + ": " + port_->errorString().toStdString());
+    // From here the port's lines, or the device on it, may key the radio: a port that cannot have its guard
+    // is closed again before a line is raised, and the operator told, rather than keyed without cover.
+    if (const int failed = StartGuard(); failed != 0) {
+        try {
+            Close();
+        } catch (const SerialPortError&) {
+        }
+        throw SerialGuardError(
+            "COM" + std::to_string(commPort_) +
+            ": MUV does not key through this port, as the guard that releases it when MUV is "
+            "killed or stops answering cannot be started (" +
+            KeeperPath() + ": " + std::strerror(failed) + ")");
+    }
     // The driver raises both lines as the device opens; a line that must stay low is dropped first.
     try {
         for (const bool level : {false, true}) {
@@ -234,10 +247,8 @@ void QtSerialPort::Open() {
         line.c_cflag |= HUPCL;
         tcsetattr(fd, TCSANOW, &line);
     }
-    // While open, the port's lines may key the radio: a crash must still drop them, and a kill or a stop
-    // too.
+    // While open, the port's lines may key the radio: a crash must still drop them.
     emergency::SetSerialPort(fd);
-    StartGuard();
 }
 
 void QtSerialPort::SetReleaseText(const std::string& text) {
@@ -245,16 +256,17 @@ void QtSerialPort::SetReleaseText(const std::string& text) {
     emergency::SetSerialReleaseText(text.c_str());
 }
 
-// A guard that cannot be started leaves the port as the kernel leaves it: its lines drop when MUV ends.
-void QtSerialPort::StartGuard() {
+int QtSerialPort::StartGuard() {
     std::vector<std::string> words = {KeeperPath(), "--line-guard"};
     if (!releaseText_.empty()) words.push_back(releaseText_);
-    if (!guard_.Start(std::move(words), static_cast<int>(port_->handle()))) return;
+    if (const int failed = guard_.Start(std::move(words), static_cast<int>(port_->handle())); failed != 0)
+        return failed;
     guard_.Tell(true);
     heard_.clear();
     guardSays_ = std::make_unique<QSocketNotifier>(guard_.Fd(), QSocketNotifier::Read);
     QObject::connect(guardSays_.get(), &QSocketNotifier::activated, [this] { HearGuard(); });
     alive_.start();
+    return 0;
 }
 
 void QtSerialPort::StopGuard(bool released) {
@@ -278,6 +290,24 @@ void QtSerialPort::HearGuard() {
         released = released || heard_.compare(0, end, "released") == 0;
     if (heard_.size() > 64) heard_.clear();
     if (released && ReleasedWhileSilent) ReleasedWhileSilent();
+}
+
+// Without a guard the port keys nothing: it is released as the guard would release it, and closed.
+void QtSerialPort::LoseGuard(int failed) {
+    const std::string why = "the guard of COM" + std::to_string(commPort_) +
+                            ", which releases the port when MUV is killed or stops answering, ended and "
+                            "cannot be started again (" +
+                            KeeperPath() + ": " + std::strerror(failed) +
+                            "); MUV released the port and keys nothing through it without its guard";
+    try {
+        if (!releaseText_.empty()) Output(releaseText_);
+    } catch (const SerialPortError&) {
+    }
+    try {
+        Close();
+    } catch (const SerialPortError&) {
+    }
+    if (GuardLost) GuardLost(why);
 }
 
 // The port is closed whatever happens; a line that could not be dropped is told afterwards.

@@ -5,7 +5,9 @@
 // While the port is open its lines, or the device on it, may key the transmitter: a guard (muv-rig-keeper
 // --line-guard) holds the port with MUV and hears from MUV every second, from the event loop. When MUV
 // ends without closing the port (a kill), or has not answered for 10 s (stopped with Ctrl+Z, or hung),
-// the guard writes the release text and drops both lines.
+// the guard writes the release text and drops both lines. A port whose guard cannot be started is closed
+// again at once, before any line is raised (SerialGuardError): nothing keys through a port without cover.
+// So is a port whose guard ends while it is open and cannot be started again, released first.
 #pragma once
 
 #include <QSocketNotifier>
@@ -46,6 +48,9 @@ public:
     // The guard released the port while it was open, for a program that had not answered for 10 s: the
     // transmitter is no longer keyed. Called from the event loop.
     std::function<void()> ReleasedWhileSilent;
+    // The guard ended while the port was open and could not be started again: the port has been released
+    // (the release text written, both lines dropped) and closed. Called from the event loop, with why.
+    std::function<void(const std::string&)> GuardLost;
 
 private:
     void Open();
@@ -53,10 +58,12 @@ private:
     void ApplyLine(bool rts, bool on);
     void ApplySettings();
     [[noreturn]] void Fail(const std::string& what);
-    void StartGuard();
+    // 0, or why the guard could not be started.
+    int StartGuard();
     // released: the lines are down and the guard need not touch the port.
     void StopGuard(bool released);
     void HearGuard();
+    void LoseGuard(int failed);
 
     std::unique_ptr<QSerialPort> port_;
     int commPort_ = 1;

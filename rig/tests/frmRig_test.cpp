@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -23,6 +26,7 @@
 #include "platform/private_profile.h"
 #include "rig/frmRig.h"
 #include "rig/frmRigSetup.h"
+#include "rig/rig_server.h"
 #include "rig/tests/rig_peers.h"
 #include "test_support/recording_fakes.h"
 
@@ -371,6 +375,113 @@ TEST_F(RigWindow, RigctldsOwnWordsTellWhyItsRigCannotBeReached) {
     EXPECT_EQ(window->CAT_PTT_TX(), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_NE(boxes.shown[0].text.find(says), std::string::npos) << boxes.shown[0].text;
+}
+
+// Another account on this computer runs a rigctld at the rig's port before MUV: MUV neither takes it for
+// the operator's, nor keys or tunes the rig through it, nor runs a guard that would speak to it, and says
+// that the port is another account's. Once the port is free, MUV runs its own rigctld there.
+TEST_F(RigWindow, ARigctldOfAnotherAccountAtTheRigsPortIsNeverUsed) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "/usr/bin/rigctld is not installed";
+    if (geteuid() != 0) GTEST_SKIP() << "a second account needs the tests to run as root";
+    const uint16_t port = FreePort();
+    const QString portText = QString::number(port);
+    QProcess theirs;
+    theirs.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/rigctld", "-m",
+                             "1", "-P", "RIG", "-T", "127.0.0.1", "-t", portText});
+    ASSERT_TRUE(WaitFor([&] { return RigctldPtt(port) == 0; })) << "their rigctld does not answer";
+    const std::string theirFrequency = test::AskRigctld(port, "f");
+
+    store.Write("RIG", "Rig1Model", "1");
+    store.Write("RIG", "Rig1Ptt", "RIG");
+    LoadWithCat("localhost:" + std::to_string(port), "");
+    const std::string theirsText = " is held by another account on this computer: MUV does not use it";
+    const std::string held = "localhost:" + std::to_string(port) + theirsText;
+    ASSERT_TRUE(WaitFor([&] { return window->CurrentRig()->StatusStr() == held; })) << Status();
+    EXPECT_EQ(Status(), " Port " + std::to_string(port) + theirsText);
+    EXPECT_EQ(window->Label8BackColor(), kStatusRed);
+    ExpectKeyingFails(held, "CAT Error");
+    int32_t hz = 7074000;
+    window->CambiarFrecuencia(hz);
+    RunEvents(1000);
+    EXPECT_EQ(test::AskRigctld(port, "f"), theirFrequency);
+    EXPECT_EQ(RigctldPtt(port), 0);
+
+    // A guard told that the rig was keyed through it and then let go of does not release their rig.
+    ASSERT_TRUE(RigctldSetPtt(port, true));
+    QProcess guard;
+    guard.start(QString::fromStdString(RigServer::KeeperPath()), {"--guard", "127.0.0.1", portText});
+    ASSERT_TRUE(guard.waitForStarted());
+    guard.write("1\n");
+    guard.closeWriteChannel();
+    RunEvents(1500);
+    EXPECT_EQ(RigctldPtt(port), 1);
+    guard.kill();
+    guard.waitForFinished();
+
+    theirs.kill();
+    theirs.waitForFinished();
+    EXPECT_TRUE(WaitFor([&] { return Status() == " Rig online"; }, 15000)) << Status();
+}
+
+// The guard of the operator's own rigctld cannot be started (its program is missing): MUV does not key the
+// rig through that rigctld, as the rig would stay keyed if MUV were killed or stopped answering, and says
+// why in the rig window's status and when keying is asked for.
+TEST_F(RigWindow, ARigctldWhoseGuardCannotStartIsNotKeyed) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "/usr/bin/rigctld is not installed";
+    Rigctld own;
+    const std::string keeper = RigServer::KeeperPath();
+    const auto restore = qScopeGuard([&] { RigServer::KeeperPath() = keeper; });
+    RigServer::KeeperPath() = "/nonexistent/muv-rig-keeper";
+    LoadWithCat(own.Endpoint(), "");
+    const std::string why =
+        own.Endpoint() +
+        ": MUV does not key the rig through this rigctld, as the guard that releases it when "
+        "MUV is killed or stops answering cannot be started (/nonexistent/muv-rig-keeper: No "
+        "such file or directory)";
+    ASSERT_TRUE(WaitFor([&] { return window->CurrentRig()->Status() == ST_ONLINE; }));
+    RunEvents(300);
+    EXPECT_EQ(Status(), " " + why);
+    EXPECT_EQ(window->Label8BackColor(), kStatusRed);
+    ExpectKeyingFails(why, "CAT Error");
+    RunEvents(500);
+    EXPECT_EQ(RigctldPtt(own.Port()), 0);
+}
+
+// The system lets no process have a network of its own (here MUV's keeper runs where user namespaces are
+// forbidden): MUV's rigctld listens at the rig's port itself, as any rigctld does, and works as ever, and
+// the rig window's status says that other accounts of this computer can reach it, and why.
+TEST_F(RigWindow, ARigctldThatCannotHaveANetworkOfItsOwnWorksAndSaysWhoCanReachIt) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "/usr/bin/rigctld is not installed";
+    if (QProcess::execute("unshare", {"--user", "--map-root-user", "true"}) != 0)
+        GTEST_SKIP() << "this system forbids user namespaces already";
+    QTemporaryDir folder;
+    const QString forbidding = folder.filePath("forbidding-keeper");
+    QFile script(forbidding);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    const std::string keeper = RigServer::KeeperPath();
+    script.write(
+        QByteArray::fromStdString("#!/bin/sh\nexec unshare --user --map-root-user sh -c "
+                                  "'echo 0 > /proc/sys/user/max_user_namespaces && exec \"$0\" \"$@\"' '" +
+                                  keeper + "' \"$@\"\n"));
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const auto restore = qScopeGuard([&] { RigServer::KeeperPath() = keeper; });
+    RigServer::KeeperPath() = forbidding.toStdString();
+    const uint16_t port = FreePort();
+    store.Write("RIG", "Rig1Model", "1");
+    store.Write("RIG", "Rig1Ptt", "RIG");
+    LoadWithCat("localhost:" + std::to_string(port), "");
+    EXPECT_TRUE(WaitFor([&] {
+        return Status() ==
+               " Rig online; other accounts of this computer can reach this rigctld, as this system does not "
+               "let "
+               "it have a network of its own (No space left on device)";
+    })) << Status();
+    EXPECT_EQ(window->Label8BackColor(), kStatusGreen);
+    EXPECT_EQ(window->CAT_PTT_TX(), 1);
+    EXPECT_TRUE(WaitFor([&] { return RigctldPtt(port) == 1; }));
+    window->CAT_PTT_RX();
+    EXPECT_TRUE(WaitFor([&] { return RigctldPtt(port) == 0; }));
 }
 
 // A rigctld whose rig takes every keying and never goes on the air.

@@ -6,14 +6,19 @@
 
 #include "rig/rig_catalogue.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,10 +68,18 @@ pid_t SpawnKeeper(std::vector<std::string> words, posix_spawn_file_actions_t& ac
 }
 
 // Another account on this computer (the user "nobody"): a process of its own that does `act` as that
-// account and then waits to be killed. -1 when it could not.
-pid_t AsAnotherAccount(const std::function<bool()>& act) {
-    return test::StartWaitingChild(
-        [&] { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 && act(); });
+// account and then waits to be killed. -1 when it could not. Given a capability, the process keeps it
+// (CAP_DAC_OVERRIDE lets it into every folder, as some services are let in).
+pid_t AsAnotherAccount(const std::function<bool()>& act, int capability = -1) {
+    return test::StartWaitingChild([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || prctl(PR_SET_KEEPCAPS, 1) != 0 ||
+            setuid(65534) != 0)
+            return false;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct kept[2] = {};
+        if (capability >= 0) kept[0].effective = kept[0].permitted = 1u << capability;
+        return syscall(SYS_capset, &header, kept) == 0 && act();
+    });
 }
 
 // Environment variables set for a test, as they were again afterwards.
@@ -313,11 +326,14 @@ TEST_F(RigServerTest, AnEarlierMuvsRigctldIsWaitedForNotTakenForTheOperatorsOwn)
 
 // Another account on the computer takes every name where the keeper's mark could be looked for: the
 // abstract socket name, with its backlog full; the private runtime folder named by a link to a folder
-// of its own; the temporary folder of this account's name. MUV's keeper still starts rigctld and holds
-// its mark, by which a second MUV knows that rigctld for MUV's and waits for it.
+// of its own; the temporary folder of this account's name, which it empties of whatever appears in it.
+// A process of that account let into this account's folders all the same (by the capability to pass
+// over file permissions) listens at the mark's name in the folder where the keeper keeps it. MUV's keeper
+// still starts rigctld and holds its mark, by which a second MUV knows that rigctld for MUV's and waits
+// for it.
 TEST_F(RigServerTest, AnotherAccountNeitherHoldsUpNorTakesTheKeepersMark) {
     if (geteuid() != 0) GTEST_SKIP() << "a second account needs the tests to run as root";
-    for (const char* sub : {"tmp", "theirs", "home"})
+    for (const char* sub : {"tmp", "theirs", "home", "home/.cache", "home/.cache/muv"})
         ASSERT_EQ(mkdir(Path(sub).c_str(), 0700), 0);
     ASSERT_EQ(chmod(Path("tmp").c_str(), 01777), 0);
     const std::string taken = Path("tmp") + "/muv-" + std::to_string(geteuid());
@@ -346,18 +362,133 @@ TEST_F(RigServerTest, AnotherAccountNeitherHoldsUpNorTakesTheKeepersMark) {
         return false;
     });
     ASSERT_NE(squatter, -1);
+    const std::string markFolder = Path("home/.cache/muv");
+    const pid_t letIn = AsAnotherAccount(
+        [&] {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "muv-rig-keeper-" + std::to_string(port);
+            std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+            return chdir(markFolder.c_str()) == 0 &&
+                   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0;
+        },
+        CAP_DAC_OVERRIDE);
+    ASSERT_NE(letIn, -1);
 
     RigServer server;
     server.Start(DummyRig());
     const bool started = Within(10000, [&] { return RigctldPtt(port_) == 0; });
+    const pid_t emptier = AsAnotherAccount([&] {
+        DIR* folder = opendir(taken.c_str());
+        if (!folder) return false;
+        while (const dirent* entry = readdir(folder))
+            if (entry->d_name[0] != '.') unlinkat(dirfd(folder), entry->d_name, 0);
+        closedir(folder);
+        return true;
+    });
     RigServer second;
     if (started) second.Start(DummyRig());
-    kill(squatter, SIGKILL);
-    waitpid(squatter, nullptr, 0);
+    for (const pid_t theirs : {squatter, letIn, emptier}) {
+        if (theirs == -1) continue;
+        kill(theirs, SIGKILL);
+        waitpid(theirs, nullptr, 0);
+    }
+    ASSERT_NE(emptier, -1);
     ASSERT_TRUE(started) << server.Status();
     EXPECT_EQ(server.GetState(), RigServer::State::kRunning);
     EXPECT_EQ(second.GetState(), RigServer::State::kStarting);
     EXPECT_EQ(second.Status(), "waiting for the previous rigctld to stop");
+}
+
+// Hamlib's own client, as another program on this computer runs it against the rigctld at the port (as
+// the account "nobody" when asked): its exit status, -1 when it did not end in time.
+int Rigctl(uint16_t port, const QStringList& command, bool asAnotherAccount) {
+    QStringList words = {"-m", "2", "-r", "127.0.0.1:" + QString::number(port)};
+    words += command;
+    QProcess rigctl;
+    if (asAnotherAccount)
+        rigctl.start("setpriv",
+                     QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "rigctl"} + words);
+    else
+        rigctl.start("rigctl", words);
+    if (!rigctl.waitForFinished(30000)) {
+        rigctl.kill();
+        rigctl.waitForFinished();
+        return -1;
+    }
+    return rigctl.exitStatus() == QProcess::NormalExit ? rigctl.exitCode() : -1;
+}
+
+// rigctld answers whoever connects, and no password of its holds for one connection only: another account
+// on this computer tries to key and retune the rig through MUV's rigctld, with Hamlib's client, and with
+// a connection that says its commands and is let go of before the keeper takes it (its socket then no
+// longer tells whose it was). Nothing changes: rigctld's PTT and frequency read back through the
+// operator's own connections, and rigctld carried out no such command. The operator's own client keys
+// and tunes the rig as ever.
+TEST_F(RigServerTest, OnlyTheOperatorsAccountReachesMuvsRigctld) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second account needs the tests to run as root";
+    int held = -1;
+    const pid_t keeper = KeeperOnAPipe(held);
+    ASSERT_NE(keeper, -1);
+    ASSERT_TRUE(Within(10000, [&] { return RigctldPtt(port_) == 0; }));
+    const std::string frequency = test::AskRigctld(port_, "f");
+
+    EXPECT_NE(Rigctl(port_, {"T", "1"}, true), 0);
+    EXPECT_NE(Rigctl(port_, {"F", "7074000"}, true), 0);
+    kill(keeper, SIGSTOP);
+    const pid_t hit = AsAnotherAccount([&] {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const std::string commands = "T 1\nF 7074000\n";
+        const bool said =
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            send(fd, commands.data(), commands.size(), 0) == static_cast<ssize_t>(commands.size());
+        close(fd);
+        return said;
+    });
+    kill(keeper, SIGCONT);
+    if (hit != -1) {
+        kill(hit, SIGKILL);
+        waitpid(hit, nullptr, 0);
+    }
+    EXPECT_NE(hit, -1);
+    EXPECT_FALSE(Within(1000, [&] { return RigctldPtt(port_) != 0; }));
+    EXPECT_EQ(test::AskRigctld(port_, "f"), frequency);
+    EXPECT_TRUE(rigctld_->PttSets().empty() && rigctld_->FrequencySets().empty()) << rigctld_->LogTail();
+
+    EXPECT_EQ(Rigctl(port_, {"F", "7074000"}, false), 0);
+    EXPECT_EQ(test::AskRigctld(port_, "f"), "7074000");
+    EXPECT_EQ(Rigctl(port_, {"T", "1"}, false), 0);
+    EXPECT_EQ(RigctldPtt(port_), 1);
+    close(held);
+    EXPECT_TRUE(Within(15000, [&] { return waitpid(keeper, nullptr, WNOHANG) == keeper; }));
+    EXPECT_EQ(rigctld_->PttSets(), (std::vector<std::string>{"1", "0"}));
+}
+
+// A rig that rigctld reaches over the network (here through the operator's own rigctld, with Hamlib's model
+// 2): in a network of its own rigctld would reach nothing, so it listens at the port itself, as before, and
+// MUV learns that other accounts of this computer can reach it.
+TEST_F(RigServerTest, ARigReachedOverTheNetworkIsReachedAsBefore) {
+    test::Rigctld own;
+    RigServerSetup setup;
+    setup.model = 2;
+    setup.extra = {"-C", "rig_pathname=" + own.Endpoint()};
+    setup.port = port_;
+    RigServer server;
+    server.Start(setup);
+    ASSERT_TRUE(Within(15000, [&] { return test::AskRigctld(port_, "f") == "145000000"; }))
+        << server.Status();
+    EXPECT_TRUE(Within(5000, [&] {
+        return server.Shared() ==
+               "other accounts of this computer can reach this rigctld, as it reaches its rig over the "
+               "network";
+    })) << server.Shared();
+    EXPECT_EQ(test::AskRigctld(port_, "F 7074000"), "RPRT 0");
+    EXPECT_EQ(own.Ask("f"), "7074000");
 }
 
 // The keeper is killed outright (SIGKILL, the out-of-memory killer): its rigctld goes with it, and leaves
@@ -527,7 +658,11 @@ TEST_F(RigServerTest, RigctldIsNeverLeftListeningBeyondLoopback) {
     EXPECT_EQ(test::AskRigctld(port_, "t"), "no answer");
 
     const std::string port = std::to_string(port_);
-    RigServer::RigctldPath() = Script("wide-rigctld", "exec /usr/bin/rigctld -m 1 -P RIG -t " + port);
+    // It lists a model's capabilities as asked, and otherwise listens where it likes.
+    RigServer::RigctldPath() = Script("wide-rigctld",
+                                      "case \" $* \" in *\" -u \"*) exec /usr/bin/rigctld \"$@\";; esac\n"
+                                      "exec /usr/bin/rigctld -m 1 -P RIG -t " +
+                                          port);
     server.Start(DummyRig());
     ASSERT_TRUE(Within(10000, [&] { return server.GetState() == RigServer::State::kRefused; }))
         << server.Status();

@@ -43,6 +43,14 @@ TEST(RigctldWords, WhatCouldTakeMuvsOwnOptionsIsRefused) {
     EXPECT_TRUE(CheckRigctldWords({"-m", "1", "-vo"}).vfoMode);
     EXPECT_TRUE(CheckRigctldWords({"--vfo"}).vfoMode);
     EXPECT_FALSE(CheckRigctldWords({"-C", "o=1"}).vfoMode);
+    // The model, the device and the multicast group, in any of getopt's forms; the last one counts.
+    const RigctldWords values =
+        CheckRigctldWords({"-m", "1", "-vm2014", "--rig-file", "/dev/ttyS0", "-r192.168.1.5:4532", "-C",
+                           "rig_pathname=/dev/x", "--multicast-addr=224.0.1.1"});
+    EXPECT_EQ(values.model, "2014");
+    EXPECT_EQ(values.device, "192.168.1.5:4532");
+    EXPECT_EQ(values.multicast, "224.0.1.1");
+    EXPECT_EQ(CheckRigctldWords({"--model=4", "-r"}).model, "");
 }
 
 }  // namespace

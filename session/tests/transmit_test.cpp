@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTcpServer>
@@ -987,6 +988,72 @@ TEST_F(TransmitTest, DdsBoxGetsItsLinesOnAPseudoTerminal) {
     EXPECT_EQ(pty.Lines(), QStringList());
 }
 
+// The serial port's guard cannot be started (its program is missing): nothing is keyed through the port,
+// which would stay keyed if MUV were killed or stopped answering, and the operator is told why.
+TEST_F(TransmitTest, APortWhoseGuardCannotStartKeysNothingAndSaysWhy) {
+    const PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    const std::string keeper = KeeperPath();
+    const auto restore = qScopeGuard([&] { KeeperPath() = keeper; });
+    KeeperPath() = TempPath("missing-keeper");
+    Program p(std::make_unique<PacedOutput>(480));
+    ChooseDdsBox(p, 3);
+    ExpectUnkeyedAfter(p,
+                       "COM3: MUV does not key through this port, as the guard that releases it when MUV is "
+                       "killed or stops answering cannot be started (" +
+                           KeeperPath() + ": No such file or directory)",
+                       "Port Error");
+    EXPECT_EQ(pty.Lines(), QStringList());
+}
+
+// The process of the test's own whose command line holds the word (a helper that MUV started); -1 when
+// none does.
+pid_t ChildWith(const std::string& word) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        QFile status(QString::fromStdString(entry.path().string() + "/status"));
+        QFile cmdline(QString::fromStdString(entry.path().string() + "/cmdline"));
+        if (!status.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
+        const QByteArray parent = "\nPPid:\t" + QByteArray::number(getpid()) + "\n";
+        if (status.readAll().contains(parent) && cmdline.readAll().split('\0').contains(word.c_str()))
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+}
+
+// The serial port's guard ends while the DDS box is keyed, and cannot be started again (its program gone
+// meanwhile): MUV does not go on keying without cover. It tells the box to stop and closes the port, the
+// transmission stops, and the operator is told why.
+TEST_F(TransmitTest, APortWhoseGuardEndsAndCannotStartAgainKeysNoMore) {
+    const PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    Program p(std::make_unique<PacedOutput>(48));
+    ChooseDdsBox(p, 3);
+    p.form->imgTuneOFF_Click();
+    QStringList heard;
+    ASSERT_TRUE(RunUntil([&] { return (heard += pty.Lines()).contains("KEY ON"); }, 5));
+    const pid_t guard = ChildWith("--line-guard");
+    ASSERT_NE(guard, -1);
+    const std::string keeper = KeeperPath();
+    const auto restore = qScopeGuard([&] { KeeperPath() = keeper; });
+    KeeperPath() = TempPath("missing-keeper");
+    heard.clear();
+    kill(guard, SIGKILL);
+
+    ASSERT_TRUE(RunUntil([&] { return p.Receiving() && !p.boxes.shown.empty(); }, 10));
+    EXPECT_EQ((heard += pty.Lines()).join('|').toStdString(), "KEY OFF|PTT OFF");
+    EXPECT_EQ(
+        p.boxes.shown[0].text,
+        "The transmission was stopped: the guard of COM3, which releases the port when MUV is killed or "
+        "stops answering, ended and cannot be started again (" +
+            KeeperPath() +
+            ": No such file or directory); MUV released the port and keys nothing through it without its "
+            "guard.");
+    EXPECT_EQ(p.boxes.shown[0].title, "Port Error");
+    EXPECT_FALSE(p.St().comPuertoSerie.PortOpen());
+}
+
 // The box goes away in the middle of a transmission: the transmission is cut, the operator told that it
 // stopped and that the transmitter may still be keyed, and the text to send stays in the window.
 TEST_F(TransmitTest, ADdsBoxLostDuringATransmissionIsTold) {
@@ -1269,6 +1336,53 @@ TEST_F(TransmitTest, AProgramThatStopsAnsweringWhileKeyedHasItsRigReleased) {
     EXPECT_EQ(p.State(), 1);
     p.form->cmdTX_RX_Click();
     EXPECT_TRUE(RunUntil([&] { return p.State() == 0 && test::RigctldPtt(port) == 0; }, 30));
+}
+
+// Keyed for 30 s, well past the 10 s of silence after which the keeper of MUV's rigctld and the serial
+// port's guard release the transmitter of a program taken for stopped: a program that answers keeps its
+// rig keyed by CAT, and another its DDS box keyed, the whole time.
+TEST_F(TransmitTest, AProgramThatAnswersStaysKeyedPastTheGuardsWait) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "no rigctld";
+    const PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ready());
+    const uint16_t port = FreePort();
+    test::LoggingRigctld logging(std::filesystem::path(TempPath("x")).parent_path().string());
+    const std::string rigctld = RigServer::RigctldPath();
+    const auto restore = qScopeGuard([&] { RigServer::RigctldPath() = rigctld; });
+    RigServer::RigctldPath() = logging.Path();
+    Program cat(std::make_unique<PacedOutput>(48));
+    cat.St().settings.Store().Write("RIG", "Rig1Model", "1");
+    cat.St().settings.Store().Write("RIG", "Rig1Ptt", "RIG");
+    EnableCat(cat, "localhost:" + std::to_string(port));
+    ASSERT_TRUE(RunUntil([&] { return cat.Rig().CurrentRig()->Status() == rigctl::ST_ONLINE; }, 10));
+    Program dds(std::make_unique<PacedOutput>(48));
+    ChooseDdsBox(dds, 3);
+    cat.form->imgTuneOFF_Click();
+    dds.form->imgTuneOFF_Click();
+    QStringList heard;
+    ASSERT_TRUE(RunUntil(
+        [&] { return (heard += pty.Lines()).contains("KEY ON") && test::RigctldPtt(port) == 1; }, 5));
+
+    // Every PTT command that rigctld carried out counts: a rig released and keyed again at once is not
+    // seen by a reading now and then.
+    const size_t keyings = logging.PttSets().size();
+    QElapsedTimer keyed;
+    keyed.start();
+    while (keyed.elapsed() < 30000) {
+        RunUntil([] { return false; }, 0.3);
+        ASSERT_EQ(test::RigctldPtt(port), 1) << "after " << keyed.elapsed() << " ms";
+        ASSERT_EQ(logging.PttSets().size(), keyings) << "after " << keyed.elapsed() << " ms";
+        heard += pty.Lines();
+        ASSERT_FALSE(heard.contains("KEY OFF") || heard.contains("PTT OFF"))
+            << heard.join('|').toStdString() << " after " << keyed.elapsed() << " ms";
+    }
+    EXPECT_EQ(logging.LastPttSet(), "1");
+    EXPECT_TRUE(cat.boxes.shown.empty() && dds.boxes.shown.empty());
+    cat.form->cmdTX_RX_Click();
+    dds.form->cmdTX_RX_Click();
+    EXPECT_TRUE(RunUntil([&] { return cat.Receiving() && dds.Receiving(); }, 10));
+    EXPECT_TRUE(RunUntil([&] { return test::RigctldPtt(port) == 0; }, 5));
+    EXPECT_EQ(pty.Lines().join('|').toStdString(), "KEY OFF|PTT OFF");
 }
 
 // The program ended by a signal (the desktop logging out, kill, Ctrl+C in a terminal) goes through its
