@@ -166,6 +166,23 @@ std::string ServerStreams(const char* kind) {
     return out;
 }
 
+// Closes the first window that comes up waiting for the operator, as the operator would without a choice.
+class CloseTheWindowThatOpens {
+public:
+    CloseTheWindowThatOpens() {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (QWidget* window = QApplication::activeModalWidget()) {
+                poll_.stop();
+                window->close();
+            }
+        });
+        poll_.start(5);
+    }
+
+private:
+    QTimer poll_;
+};
+
 // A pseudo-terminal in place of a serial port, where a DDS box keys the transmitter.
 using test::PseudoTerminal;
 
@@ -432,9 +449,7 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     const std::string module = modules.substr(line == std::string::npos ? 0 : line + 1);
     ASSERT_EQ(Pactl({"unload-module", QString::fromStdString(module.substr(0, module.find('\t')))}), 0);
     station_ = std::make_unique<Station>(ProgramSoundDevices(), &boxes_);
-    QTimer::singleShot(0, [] {
-        if (QWidget* window = QApplication::activeModalWidget()) window->close();
-    });
+    const CloseTheWindowThatOpens closed;
     EXPECT_FALSE(Main(station_->form));
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nTransceiver: no such device");
@@ -507,9 +522,7 @@ TEST_F(SoundServerTest, AServerSlowOrHungWhileTheProgramRunsHoldsNothingForGood)
 
     station_.reset();
     station_ = std::make_unique<Station>(ProgramSoundDevices(), &boxes_);
-    QTimer::singleShot(0, [] {
-        if (QWidget* chooser = QApplication::activeModalWidget()) chooser->close();
-    });
+    const CloseTheWindowThatOpens closed;
     EXPECT_FALSE(Main(station_->form));
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_EQ(boxes_.shown[1].text,

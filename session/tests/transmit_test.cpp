@@ -523,9 +523,9 @@ TEST_F(TransmitTest, TuneToneMixerAndTheEndWaitingForQueuedSound) {
     EXPECT_EQ(f.sldVolumen->value(), 50);
     ASSERT_TRUE(
         RunUntil([&] { return std::count(device.played.begin(), device.played.end(), 6393) > 2; }, 5));
+    // The tune tone has no frame to finish: STOP ends it at once, whatever the output does.
     f.cmdTX_RX_Click();
-    EXPECT_TRUE(p.State() == 2 && p.Tx().TxStopRequest == 2 && f.Visible(Control::imgTuneOFF));
-    f.cmdTX_RX_Click();  // while ending: only the rig is tuned again
+    EXPECT_TRUE(p.State() == 0 && f.Visible(Control::imgTuneOFF));
     ASSERT_TRUE(RunUntil([&] { return p.Receiving(); }, 5));
     EXPECT_TRUE(p.Tx().TestToneFlag == 0 && !f.Visible(Control::txtTonoDePrueba) &&
                 f.cmdTX_RX->text() == QStringLiteral("PTT") && card.Value(0, L::Microphone, C::Mute) == 0);
