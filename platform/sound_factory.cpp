@@ -79,6 +79,10 @@ public:
         }
         bool opened = false;
         if (entry->kind == Kind::Alsa) {
+            if (system_->DevicesSilent()) {
+                error_ = entry->shown + ": the sound devices do not answer";
+                return false;
+            }
             system_->LookBeforeAlsa();
             open_ = &alsa_;
             opened = deviceIndex == -1 ? alsa_.Open(-1) : alsa_.OpenNamed(entry->stored);
@@ -174,6 +178,10 @@ public:
         bool opened = false;
         std::string target;
         if (entry->kind == Kind::Alsa) {
+            if (system_->DevicesSilent()) {
+                error_ = entry->shown + ": the sound devices do not answer";
+                return false;
+            }
             system_->LookBeforeAlsa();
             open_ = &alsa_;
             opened = deviceIndex == -1 ? alsa_.Open(-1) : alsa_.OpenNamed(entry->stored);
@@ -351,6 +359,10 @@ std::shared_ptr<SoundServer> SoundSystem::Server(bool lookAgain) {
     server_ = *connected;
     Silent(*reach == SoundServer::Reach::Silent);
     return server_;
+}
+
+bool SoundSystem::DevicesSilent() const {
+    return picture_ && !picture_->alsaKnown && picture_->timedOut;
 }
 
 void SoundSystem::LookAgainNext() {
@@ -561,7 +573,10 @@ std::unique_ptr<AlarmOutput> SoundSystem::CreateAlarmOutput(std::function<int()>
 
 bool SoundCardPresent(std::string* trouble) {
     const SoundPicture picture = ProbeSoundSystem(kProbeDeadline);
-    if (trouble) *trouble = picture.ServerSilent() ? "the sound server does not answer" : picture.trouble;
+    if (trouble)
+        *trouble = picture.ServerSilent()                      ? "the sound server does not answer"
+                   : !picture.alsaKnown && picture.timedOut ? "the sound devices do not answer"
+                                                            : picture.trouble;
     return !picture.alsaCapture.empty() ||
            (!picture.ServerSilent() && picture.server == SoundServer::Reach::Answered && !picture.sources.empty());
 }

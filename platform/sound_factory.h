@@ -100,6 +100,9 @@ public:
     void ServerDidNotAnswer();
     // A device failed: the next list is read anew, not from the look before.
     void LookAgainNext();
+    // The last look at ALSA's devices waited past the deadline: none of them is opened until a look
+    // finds them answering (the program's own thread for them would wait as long).
+    bool DevicesSilent() const;
     // Told by the outputs made for the transmitter: what one plays on from its opening (nothing: it
     // has closed).
     void SetPlaying(const void* output, std::optional<std::string> target);

@@ -177,7 +177,7 @@ BoxAnswer frmMain::WindowBoxes::Show(const std::string& text, const std::string&
         // (the end of a transmission, before the release) comes once that is done: it only tells, and
         // nothing it says is lost meanwhile.
         if (buttons == BoxButtons::Ok && ModalHold::Held() && !window_.ProgramEnded()) {
-            ModalHold::Later([this, text, title, icon] { Show(text, title, icon, BoxButtons::Ok); });
+            ModalHold::Later(&window_, [this, text, title, icon] { Show(text, title, icon, BoxButtons::Ok); });
             return BoxAnswer::Ok;
         }
         return shown_.Show(text, title, icon, buttons);
@@ -255,7 +255,7 @@ void frmMain::SoundCardFailure(SoundDirection direction, const std::string& mess
     if (lostSound_.windowUp || lostSound_.windowAsked) return;
     lostSound_.windowAsked = true;
     // After the messages put off meanwhile, and not while the program must not wait on the operator.
-    ModalHold::Later([this] {
+    ModalHold::Later(this, [this] {
         lostSound_.windowAsked = false;
         // A failure being told asks again once its messages are read.
         if (!ProgramEnded() && !lostSound_.telling) ChooseSoundDevicesAgain();

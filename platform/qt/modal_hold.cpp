@@ -1,6 +1,7 @@
 #include "platform/qt/modal_hold.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <deque>
 #include <utility>
 
@@ -9,7 +10,11 @@ namespace muv {
 namespace {
 
 int holds = 0;
-std::deque<std::function<void()>> putOff;
+struct PutOff {
+    QPointer<QObject> context;
+    std::function<void()> run;
+};
+std::deque<PutOff> putOff;
 bool flushAsked = false;
 
 void Flush() {
@@ -17,9 +22,9 @@ void Flush() {
     // One at a time: what runs may wait in a loop of its own (a box), and what is put off meanwhile
     // comes after it.
     while (!ModalHold::Held() && !putOff.empty()) {
-        std::function<void()> next = std::move(putOff.front());
+        PutOff next = std::move(putOff.front());
         putOff.pop_front();
-        next();
+        if (next.context) next.run();
     }
 }
 
@@ -43,8 +48,8 @@ bool ModalHold::Held() {
     return holds > 0;
 }
 
-void ModalHold::Later(std::function<void()> f) {
-    putOff.push_back(std::move(f));
+void ModalHold::Later(QObject* context, std::function<void()> f) {
+    putOff.push_back({context, std::move(f)});
     if (!Held()) AskForFlush();
 }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace muv {
 
 class ModalHold {
@@ -18,8 +20,9 @@ public:
     ModalHold& operator=(const ModalHold&) = delete;
 
     static bool Held();
-    // Runs f from the event loop once nothing holds, after whatever was put off before it.
-    static void Later(std::function<void()> f);
+    // Runs f from the event loop once nothing holds, after whatever was put off before it; not at all
+    // once context is gone.
+    static void Later(QObject* context, std::function<void()> f);
 };
 
 }  // namespace muv
