@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "platform/alsa_server_devices.h"
+#include "platform/library_thread.h"
+#include "platform/portaudio_sound.h"
 
 namespace muv {
 
@@ -120,8 +122,8 @@ std::string AlsaMixer::MixerDevice(int number) const {
 
 namespace {
 
-// The simple mixer of an ALSA mixer device; null when it cannot be opened.
-std::unique_ptr<OpenMixer> OpenSimpleMixer(const std::string& device) {
+// The simple mixer of an ALSA mixer device; null when it cannot be opened. On ALSA's thread.
+std::shared_ptr<OpenMixer> OpenSimpleMixer(const std::string& device) {
     KeepAlsaOffSilentServer();
     snd_mixer_t* handle = nullptr;
     if (snd_mixer_open(&handle, 0) < 0) return nullptr;
@@ -130,30 +132,76 @@ std::unique_ptr<OpenMixer> OpenSimpleMixer(const std::string& device) {
         snd_mixer_close(handle);
         return nullptr;
     }
-    return std::make_unique<AlsaOpenMixer>(handle);
+    return std::make_shared<AlsaOpenMixer>(handle);
 }
+
+// An open ALSA mixer worked on ALSA's thread, where whatever of ALSA waits on something outside the
+// program waits (ALSA's configuration hooks connect to the sound server). A mixer that does not answer
+// in time reads nothing and sets nothing.
+class MixerOnAlsaThread : public OpenMixer {
+public:
+    explicit MixerOnAlsaThread(std::shared_ptr<OpenMixer> mixer) : mixer_(std::move(mixer)) {}
+    ~MixerOnAlsaThread() override {
+        LibraryThread::Alsa().Post([mixer = std::move(mixer_)] {});
+    }
+
+    bool FindMixerControl(MixerLine line, MixerControlType type) override {
+        return Ask<bool>([=](OpenMixer& m) { return m.FindMixerControl(line, type); }).value_or(false);
+    }
+    std::optional<int32_t> GetMixerControlValue(MixerLine line, MixerControlType type) override {
+        return Ask<std::optional<int32_t>>([=](OpenMixer& m) { return m.GetMixerControlValue(line, type); })
+            .value_or(std::nullopt);
+    }
+    bool SetMixerControlValue(MixerLine line, MixerControlType type, int32_t value) override {
+        return Ask<bool>([=](OpenMixer& m) { return m.SetMixerControlValue(line, type, value); })
+            .value_or(false);
+    }
+
+    // Opens the mixer of device on ALSA's thread; null when it cannot be opened or does not answer.
+    static std::unique_ptr<OpenMixer> Open(const std::string& device, int cardToLoad) {
+        auto opened = std::make_shared<std::shared_ptr<OpenMixer>>();
+        const bool ended = LibraryThread::Alsa().Run(
+            [opened, device, cardToLoad] {
+                // Asking ALSA for a card that is not there fills stderr with its complaints on every
+                // volume tick, so the cards present are checked first.
+                if (cardToLoad == -1) {
+                    int card = -1;
+                    if (snd_card_next(&card) < 0 || card < 0) return;
+                } else if (snd_card_load(cardToLoad) != 1) {
+                    return;
+                }
+                *opened = OpenSimpleMixer(device);
+            },
+            kDeviceDeadline);
+        if (!ended || !*opened) return nullptr;
+        return std::make_unique<MixerOnAlsaThread>(std::move(*opened));
+    }
+
+private:
+    template <class T, class F>
+    std::optional<T> Ask(F f) {
+        auto answer = std::make_shared<std::optional<T>>();
+        if (!LibraryThread::Alsa().Run([mixer = mixer_, answer, f] { *answer = f(*mixer); }, kDeviceDeadline))
+            return std::nullopt;
+        return *answer;
+    }
+
+    std::shared_ptr<OpenMixer> mixer_;
+};
 
 }  // namespace
 
 std::unique_ptr<OpenMixer> AlsaMixer::Open(int number) {
     error_ = "no mixer";
     const std::string device = MixerDevice(number);
-    // Asking ALSA for a card that is not there fills stderr with its complaints on every volume
-    // tick, so the cards present are checked first.
-    if (device == "default") {
-        int card = -1;
-        if (snd_card_next(&card) < 0 || card < 0) return nullptr;
-    } else if (snd_card_load(std::stoi(device.substr(3))) != 1) {
-        return nullptr;
-    }
-    auto mixer = OpenSimpleMixer(device);
+    auto mixer = MixerOnAlsaThread::Open(device, device == "default" ? -1 : std::stoi(device.substr(3)));
     if (mixer) error_.clear();
     return mixer;
 }
 
 std::unique_ptr<OpenMixer> AlsaMixer::OpenCard(int card) {
-    if (card < 0 || snd_card_load(card) != 1) return nullptr;
-    return OpenSimpleMixer("hw:" + std::to_string(card));
+    if (card < 0) return nullptr;
+    return MixerOnAlsaThread::Open("hw:" + std::to_string(card), card);
 }
 
 }  // namespace muv

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/alsa_server_devices.h"
+#include "platform/library_thread.h"
 
 namespace muv {
 
@@ -336,6 +338,7 @@ int PlaybackRing::Pull(int16_t* out, int frames, int channels, Clock::duration d
     ring_.SkipTo(dropTo_.load(std::memory_order_acquire));
     const int n = ring_.Pop(out, frames, channels);
     std::fill(out + static_cast<size_t>(n) * channels, out + static_cast<size_t>(frames) * channels, 0);
+    pulledAt_.store(now.time_since_epoch().count(), std::memory_order_release);
     if (n > 0) {
         const auto playing = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<int64_t, std::ratio<1, kSampleRate>>(n));
@@ -385,25 +388,67 @@ std::string DefaultPlaybackDeviceName() {
     return info && info->name ? info->name : std::string();
 }
 
+// What one opening of a device holds. Touched on PortAudio's thread (the jobs) and by the callback, and
+// by the program's thread only between jobs that it waited for: the ring's program side, and the
+// stream's state once its job has ended.
+struct PortAudioSoundInput::Core {
+    PortAudioStream stream;
+    // Filling happens when the const IsDone polls.
+    mutable CaptureRing ring;
+};
+
+struct PortAudioSoundOutput::Core {
+    PortAudioStream stream;
+    PlaybackRing ring;
+    // The stream's output latency in seconds, for the callback; set once the stream is open.
+    std::atomic<double> outputLatency{0};
+};
+
 // The callbacks run on PortAudio's thread: they touch nothing but the ring.
 struct PortAudioCallbacks {
     static int Capture(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
                        PaStreamCallbackFlags, void* user) {
-        auto* self = static_cast<PortAudioSoundInput*>(user);
+        auto* core = static_cast<PortAudioSoundInput::Core*>(user);
         if (input)
-            self->ring_.Push(static_cast<const int16_t*>(input), static_cast<int>(frames),
-                             self->stream_.channels);
+            core->ring.Push(static_cast<const int16_t*>(input), static_cast<int>(frames), core->stream.channels);
         return paContinue;
     }
     static int Playback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                         PaStreamCallbackFlags, void* user) {
-        auto* self = static_cast<PortAudioSoundOutput*>(user);
-        self->ring_.Pull(static_cast<int16_t*>(output), static_cast<int>(frames), self->stream_.channels,
-                         OutputDelay(time, self->outputLatency_.load(std::memory_order_relaxed)),
-                         Clock::now());
+        auto* core = static_cast<PortAudioSoundOutput::Core*>(user);
+        core->ring.Pull(static_cast<int16_t*>(output), static_cast<int>(frames), core->stream.channels,
+                        OutputDelay(time, core->outputLatency.load(std::memory_order_relaxed)), Clock::now());
         return paContinue;
     }
 };
+
+namespace {
+
+// The device as the operator knows it, for a message.
+std::string Shown(int deviceIndex, const std::string* name) {
+    if (name) return *name;
+    return deviceIndex == -1 ? std::string("the default device") : "device " + std::to_string(deviceIndex);
+}
+
+// Runs job on PortAudio's thread for core; false when it did not end within the deadline. The core is
+// then the thread's alone: whatever the job opened is closed after it, whenever it ends.
+template <class Core, class Job>
+bool OnAlsaThread(const std::shared_ptr<Core>& core, Job job) {
+    LibraryThread& thread = LibraryThread::Alsa();
+    if (thread.Run([core, job] { job(*core); }, kDeviceDeadline)) return true;
+    thread.Post([core] { CloseDevice(core->stream); });
+    return false;
+}
+
+// Closes core's stream on PortAudio's thread without waiting: the core goes with the job.
+template <class Core>
+void CloseLater(std::shared_ptr<Core>& core) {
+    if (!core) return;
+    LibraryThread::Alsa().Post([core = std::move(core)] { CloseDevice(core->stream); });
+    core.reset();
+}
+
+}  // namespace
 
 PortAudioSoundInput::PortAudioSoundInput() = default;
 
@@ -412,51 +457,93 @@ PortAudioSoundInput::~PortAudioSoundInput() {
 }
 
 bool PortAudioSoundInput::Open(int deviceIndex) {
-    Close();  // which also empties the ring
-    return OpenDevice(true, {deviceIndex}, &PortAudioCallbacks::Capture, this, /*start*/ false, stream_);
+    return OpenChosen(deviceIndex, nullptr);
 }
 
 bool PortAudioSoundInput::OpenNamed(const std::string& name) {
+    return OpenChosen(-1, &name);
+}
+
+bool PortAudioSoundInput::OpenChosen(int deviceIndex, const std::string* name) {
     Close();
-    return OpenDevice(true, {-1, &name}, &PortAudioCallbacks::Capture, this, /*start*/ false, stream_);
+    error_.clear();
+    shown_ = Shown(deviceIndex, name);
+    auto core = std::make_shared<Core>();
+    if (notify_) core->ring.SetFilledNotifier(notify_);
+    const std::optional<std::string> chosen = name ? std::optional<std::string>(*name) : std::nullopt;
+    const bool ended = OnAlsaThread(core, [deviceIndex, chosen](Core& c) {
+        OpenDevice(true, {deviceIndex, chosen ? &*chosen : nullptr}, &PortAudioCallbacks::Capture, &c,
+                   /*start*/ false, c.stream);
+    });
+    if (!ended) {
+        error_ = shown_ + ": the device does not answer";
+        return false;
+    }
+    if (!core->stream.handle) {
+        error_ = core->stream.error;
+        return false;
+    }
+    core_ = std::move(core);
+    open_ = true;
+    return true;
+}
+
+bool PortAudioSoundInput::OnDevice(void (*job)(Core&)) {
+    if (!OnAlsaThread(core_, job)) {
+        core_.reset();
+        open_ = false;
+        started_ = false;
+        error_ = shown_ + ": the device does not answer";
+        return false;
+    }
+    return true;
 }
 
 void PortAudioSoundInput::AddBuffer(int buffer, int count) {
-    if (stream_.handle) ring_.AddBuffer(buffer, count);
+    if (open_) core_->ring.AddBuffer(buffer, count);
 }
 
 void PortAudioSoundInput::Start() {
-    if (!stream_.handle || started_) return;
-    const PaError e = Pa_StartStream(stream_.handle);
-    if (e != paNoError) {
-        stream_.error = Pa_GetErrorText(e);
+    if (!open_ || started_) return;
+    if (!OnDevice([](Core& c) {
+            const PaError e = Pa_StartStream(c.stream.handle);
+            c.stream.error = e == paNoError ? std::string() : Pa_GetErrorText(e);
+        }))
+        return;
+    if (!core_->stream.error.empty()) {
+        error_ = core_->stream.error;
         return;
     }
     started_ = true;
 }
 
 bool PortAudioSoundInput::IsDone(int buffer) const {
-    return ring_.IsDone(buffer);
+    return open_ && core_->ring.IsDone(buffer);
 }
 
 const std::vector<int16_t>& PortAudioSoundInput::Read(int buffer) const {
-    return ring_.Read(buffer);
+    static const std::vector<int16_t> kNothing;
+    return open_ ? core_->ring.Read(buffer) : kNothing;
 }
 
 void PortAudioSoundInput::Reset() {
-    if (stream_.handle && started_) Pa_AbortStream(stream_.handle);
+    if (open_ && started_) {
+        // Stopped before the ring forgets what it holds, so that nothing recorded before comes after.
+        if (!OnDevice([](Core& c) { Pa_AbortStream(c.stream.handle); })) return;
+    }
     started_ = false;
-    ring_.Reset();
+    if (open_) core_->ring.Reset();
 }
 
 void PortAudioSoundInput::Close() {
-    CloseDevice(stream_);
+    CloseLater(core_);
+    open_ = false;
     started_ = false;
-    ring_.Reset();
 }
 
 bool PortAudioSoundInput::SetFilledNotifier(std::function<void()> notify) {
-    ring_.SetFilledNotifier(std::move(notify));
+    notify_ = std::move(notify);
+    if (core_) core_->ring.SetFilledNotifier(notify_);
     return true;
 }
 
@@ -475,39 +562,63 @@ bool PortAudioSoundOutput::OpenNamed(const std::string& name) {
 }
 
 bool PortAudioSoundOutput::OpenChosen(int deviceIndex, const std::string* name) {
-    Close();  // which also empties the ring
-    outputLatency_.store(0, std::memory_order_relaxed);
-    if (!OpenDevice(false, {deviceIndex, name}, &PortAudioCallbacks::Playback, this, /*start*/ true, stream_))
+    Close();
+    error_.clear();
+    shown_ = Shown(deviceIndex, name);
+    auto core = std::make_shared<Core>();
+    const std::optional<std::string> chosen = name ? std::optional<std::string>(*name) : std::nullopt;
+    const bool ended = OnAlsaThread(core, [deviceIndex, chosen](Core& c) {
+        if (!OpenDevice(false, {deviceIndex, chosen ? &*chosen : nullptr}, &PortAudioCallbacks::Playback, &c,
+                        /*start*/ true, c.stream))
+            return;
+        if (const PaStreamInfo* info = Pa_GetStreamInfo(c.stream.handle))
+            c.outputLatency.store(info->outputLatency, std::memory_order_relaxed);
+    });
+    if (!ended) {
+        error_ = shown_ + ": the device does not answer";
         return false;
-    if (const PaStreamInfo* info = Pa_GetStreamInfo(stream_.handle))
-        outputLatency_.store(info->outputLatency, std::memory_order_relaxed);
+    }
+    if (!core->stream.handle) {
+        error_ = core->stream.error;
+        return false;
+    }
+    core->ring.Opened(Clock::now());
+    core_ = std::move(core);
+    open_ = true;
     return true;
 }
 
+const std::string& PortAudioSoundOutput::LastError() const {
+    if (open_ && error_.empty() && core_->ring.SincePulled(Clock::now()) > kOutputStallDeadline)
+        error_ = shown_ + ": the device does not answer";
+    return error_;
+}
+
 void PortAudioSoundOutput::Write(int buffer, const int16_t* samples, int count) {
-    if (stream_.handle) ring_.Write(buffer, samples, count);
+    if (open_) core_->ring.Write(buffer, samples, count);
 }
 
 bool PortAudioSoundOutput::IsDone(int buffer) const {
-    return ring_.IsDone(buffer);
+    return !open_ || core_->ring.IsDone(buffer);
 }
 
 void PortAudioSoundOutput::Reset() {
-    ring_.Reset();
+    if (open_) core_->ring.Reset();
 }
 
 void PortAudioSoundOutput::Close() {
-    CloseDevice(stream_);
-    ring_.Reset();
+    // Nothing waits on the close: a device that does not let go keeps its own thread, not the program's.
+    CloseLater(core_);
+    open_ = false;
 }
 
 int PortAudioSoundOutput::PendingSamples() const {
-    return ring_.PendingSamples();
+    return open_ ? core_->ring.PendingSamples() : 0;
 }
 
 int PortAudioSoundOutput::UnheardSamples() const {
     // A closed stream has dropped whatever it held.
-    return stream_.handle ? ring_.UnheardSamples(Clock::now()) : 0;
+    return open_ ? core_->ring.UnheardSamples(Clock::now()) : 0;
 }
 
 }  // namespace muv

@@ -118,6 +118,12 @@ public:
              Clock::time_point now = {});
     // Samples played (or skipped by a reset) since the ring was made.
     uint64_t PlayedSamples() const { return ring_.ReadPosition(); }
+    // Program side: the device opened now (the callback has not yet been called), and how long it is
+    // since the callback was last called (for a device that opened at all).
+    void Opened(Clock::time_point now) { pulledAt_.store(now.time_since_epoch().count()); }
+    Clock::duration SincePulled(Clock::time_point now) const {
+        return now - Clock::time_point(Clock::duration(pulledAt_.load(std::memory_order_acquire)));
+    }
 
 private:
     SampleRing ring_;
@@ -129,6 +135,8 @@ private:
     std::atomic<Clock::rep> heardAt_{0};
     std::atomic<uint64_t> heardThrough_{0};
     std::atomic<Clock::rep> delay_{0};
+    // When the callback was last called.
+    std::atomic<Clock::rep> pulledAt_{0};
     // The ring position at which each queued buffer ends.
     std::map<int, uint64_t> ends_;
 };
@@ -162,6 +170,15 @@ std::vector<std::string> PlaybackDeviceNames();
 // The name of PortAudio's default playback device; empty when there is none.
 std::string DefaultPlaybackDeviceName();
 
+// A playback device that takes nothing for this long (its callback is not called: a sound server or a
+// device that has hung) has failed, and says so in its LastError.
+constexpr std::chrono::milliseconds kOutputStallDeadline{2000};
+
+// How long an open, start, stop or close of a device may take: PortAudio and ALSA run on a thread of
+// their own (LibraryThread::Alsa), and a device or plug-in that does not answer in time is told as one
+// that does not answer and left to its thread.
+constexpr std::chrono::milliseconds kDeviceDeadline{4000};
+
 // 48000 samples per second, 16-bit mono (a device that only takes two channels gets the left one).
 class PortAudioSoundInput : public SoundInputDevice {
 public:
@@ -183,16 +200,25 @@ public:
     // notify runs on PortAudio's thread.
     bool SetFilledNotifier(std::function<void()> notify) override;
 
-    bool IsOpen() const { return stream_.handle != nullptr; }
-    const std::string& LastError() const override { return stream_.error; }
+    bool IsOpen() const { return open_; }
+    const std::string& LastError() const override { return error_; }
+
+    // What one opening holds: the stream and the ring its callback fills. Shared with the jobs on
+    // PortAudio's thread, so that a job left to finish late finds it there.
+    struct Core;
 
 private:
-    friend struct PortAudioCallbacks;
+    bool OpenChosen(int deviceIndex, const std::string* name);
+    // Runs a job on the stream on PortAudio's thread; false, with the device closed and told as not
+    // answering, when it does not end in time.
+    bool OnDevice(void (*job)(Core&));
 
-    PortAudioStream stream_;
+    std::shared_ptr<Core> core_;
+    bool open_ = false;
     bool started_ = false;
-    // Filling happens when the const IsDone polls.
-    mutable CaptureRing ring_;
+    std::string shown_;
+    std::string error_;
+    std::function<void()> notify_;
 };
 
 class PortAudioSoundOutput : public SoundOutputDevice {
@@ -216,18 +242,19 @@ public:
     // sense.
     int UnheardSamples() const override;
 
-    bool IsOpen() const { return stream_.handle != nullptr; }
-    const std::string& LastError() const override { return stream_.error; }
+    bool IsOpen() const { return open_; }
+    // Also a device that has taken nothing for kOutputStallDeadline.
+    const std::string& LastError() const override;
+
+    struct Core;
 
 private:
-    friend struct PortAudioCallbacks;
-
     bool OpenChosen(int deviceIndex, const std::string* name);
 
-    PortAudioStream stream_;
-    PlaybackRing ring_;
-    // The stream's output latency in seconds, for the callback; set once the stream is open.
-    std::atomic<double> outputLatency_{0};
+    std::shared_ptr<Core> core_;
+    bool open_ = false;
+    std::string shown_;
+    mutable std::string error_;
 };
 
 }  // namespace muv

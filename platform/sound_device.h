@@ -46,6 +46,9 @@ struct SoundDeviceList {
     std::vector<std::string> formerIndexes;
     bool fileStandsIn = false;
     bool serverSilent = false;
+    // ALSA's devices are not known: listing them waited past the deadline on something that does not
+    // answer (a plug-in's server, a socket).
+    bool devicesSilent = false;
 };
 
 class SoundOutputDevice {

@@ -11,7 +11,9 @@
 #include "platform/alarm_output_pa.h"
 #include "platform/alsa_mixer.h"
 #include "platform/alsa_server_devices.h"
+#include "platform/library_thread.h"
 #include "platform/portaudio_sound.h"
+#include "platform/sound_probe.h"
 #include "platform/sound_server.h"
 #include "platform/wav_sound.h"
 
@@ -45,6 +47,22 @@ std::string NoDeviceAt(int listed, bool capture) {
                    : "The playback device chosen is no longer there";
 }
 
+// Opens a stream of the server's on the server's client thread, where its wait for the server's answer
+// runs (within the server's own deadline, and a little more here for a busy computer). A stream whose
+// opening does not end in time is left to that thread and dropped: false, with device null.
+template <class Device>
+bool OnServerThread(std::shared_ptr<Device>& device, const std::string& name, const std::string& shown) {
+    auto opened = std::make_shared<bool>(false);
+    const bool ended = LibraryThread::Server().Run(
+        [device, opened, name, shown] { *opened = device->OpenDevice(name, shown); },
+        SoundServer::kAnswerDeadline + std::chrono::seconds(1));
+    if (!ended) {
+        device.reset();
+        return false;
+    }
+    return *opened;
+}
+
 // A capture device on the list: the server's, PortAudio's, or nothing until it opens.
 class SystemSoundInput : public SoundInputDevice {
 public:
@@ -53,6 +71,7 @@ public:
     bool Open(int deviceIndex) override {
         Close();
         error_.clear();
+        toldFailed_ = false;
         const std::optional<SoundSystem::Entry> entry = system_->CaptureEntry(deviceIndex);
         if (!entry) {
             error_ = NoDeviceAt(system_->CaptureCount(), /*capture*/ true);
@@ -60,6 +79,10 @@ public:
         }
         bool opened = false;
         if (entry->kind == Kind::Alsa) {
+            if (system_->DevicesSilent()) {
+                error_ = entry->shown + ": the sound devices do not answer";
+                return false;
+            }
             system_->LookBeforeAlsa();
             open_ = &alsa_;
             opened = deviceIndex == -1 ? alsa_.Open(-1) : alsa_.OpenNamed(entry->stored);
@@ -70,14 +93,22 @@ public:
                 return false;
             }
             if (!server_ || server_->Server() != server) {
-                server_ = std::make_unique<ServerSoundInput>(server);
+                server_ = std::make_shared<ServerSoundInput>(server);
                 if (notify_) server_->SetFilledNotifier(notify_);
             }
             open_ = server_.get();
-            opened = server_->OpenDevice(
-                entry->kind == Kind::ServerDefault ? server->DefaultSource() : entry->stored, entry->shown);
+            opened = OnServerThread(server_, entry->kind == Kind::ServerDefault ? server->DefaultSource()
+                                                                                : entry->stored,
+                                    entry->shown);
+            if (!opened && (!server_ || server_->DidNotAnswer())) {
+                system_->ServerDidNotAnswer();
+                error_ = entry->shown + ": the sound server does not answer";
+                open_ = nullptr;
+                return false;
+            }
         }
         if (!opened) {
+            system_->LookAgainNext();
             // The system's default with nothing listed at all: there is no sound card to name.
             error_ = system_->CaptureCount() == 0 ? NoDeviceAt(0, /*capture*/ true) : open_->LastError();
             open_ = nullptr;
@@ -108,15 +139,24 @@ public:
         if (server_) server_->SetFilledNotifier(notify);
         return true;
     }
-    const std::string& LastError() const override { return open_ ? open_->LastError() : error_; }
+    const std::string& LastError() const override {
+        if (!open_) return error_;
+        const std::string& error = open_->LastError();
+        if (!error.empty() && !toldFailed_) {
+            toldFailed_ = true;
+            system_->LookAgainNext();
+        }
+        return error;
+    }
 
 private:
     std::shared_ptr<SoundSystem> system_;
     PortAudioSoundInput alsa_;
-    std::unique_ptr<ServerSoundInput> server_;
+    std::shared_ptr<ServerSoundInput> server_;
     SoundInputDevice* open_ = nullptr;
     std::function<void()> notify_;
     std::string error_;
+    mutable bool toldFailed_ = false;
 };
 
 // A playback device on the list. The transmitter's tells the system what it plays on while open.
@@ -129,6 +169,7 @@ public:
     bool Open(int deviceIndex) override {
         Close();
         error_.clear();
+        toldSilent_ = false;
         const std::optional<SoundSystem::Entry> entry = system_->PlaybackEntry(deviceIndex);
         if (!entry) {
             error_ = NoDeviceAt(system_->PlaybackCount(), /*capture*/ false);
@@ -137,6 +178,10 @@ public:
         bool opened = false;
         std::string target;
         if (entry->kind == Kind::Alsa) {
+            if (system_->DevicesSilent()) {
+                error_ = entry->shown + ": the sound devices do not answer";
+                return false;
+            }
             system_->LookBeforeAlsa();
             open_ = &alsa_;
             opened = deviceIndex == -1 ? alsa_.Open(-1) : alsa_.OpenNamed(entry->stored);
@@ -148,16 +193,23 @@ public:
                 return false;
             }
             if (!server_ || server_->Server() != server)
-                server_ = std::make_unique<ServerSoundOutput>(
+                server_ = std::make_shared<ServerSoundOutput>(
                     server, alarm_ ? "MUV alarm" : "MUV transmission", alarm_ ? "event" : nullptr);
             // The server's default as it is now, named: played on exactly, and compared as what it is.
             const std::string sink =
                 entry->kind == Kind::ServerDefault ? server->DefaultSink() : entry->stored;
             open_ = server_.get();
-            opened = server_->OpenDevice(sink, entry->shown);
+            opened = OnServerThread(server_, sink, entry->shown);
+            if (!opened && (!server_ || server_->DidNotAnswer())) {
+                system_->ServerDidNotAnswer();
+                error_ = entry->shown + ": the sound server does not answer";
+                open_ = nullptr;
+                return false;
+            }
             target = "sink " + sink;
         }
         if (!opened) {
+            system_->LookAgainNext();
             error_ = system_->PlaybackCount() == 0 ? NoDeviceAt(0, /*capture*/ false) : open_->LastError();
             open_ = nullptr;
             return false;
@@ -179,13 +231,24 @@ public:
     }
     int PendingSamples() const override { return open_ ? open_->PendingSamples() : 0; }
     int UnheardSamples() const override { return open_ ? open_->UnheardSamples() : 0; }
-    const std::string& LastError() const override { return open_ ? open_->LastError() : error_; }
+    const std::string& LastError() const override {
+        if (!open_) return error_;
+        const std::string& error = open_->LastError();
+        // A server that has hung in the middle of playing is not waited on again at the next opening.
+        if (!error.empty() && !toldSilent_) {
+            toldSilent_ = true;
+            system_->LookAgainNext();
+            if (open_ == server_.get() && server_->DidNotAnswer()) system_->ServerDidNotAnswer();
+        }
+        return error;
+    }
 
 private:
     std::shared_ptr<SoundSystem> system_;
     bool alarm_;
     PortAudioSoundOutput alsa_;
-    std::unique_ptr<ServerSoundOutput> server_;
+    std::shared_ptr<ServerSoundOutput> server_;
+    mutable bool toldSilent_ = false;
     SoundOutputDevice* open_ = nullptr;
     std::string error_;
 };
@@ -282,10 +345,53 @@ std::shared_ptr<SoundServer> SoundSystem::Server(bool lookAgain) {
     if (looked_ && !lookAgain) return nullptr;
     if (silentSince_ && Clock::now() - *silentSince_ < kSilenceHolds) return nullptr;
     looked_ = true;
-    SoundServer::Reach reach = SoundServer::Reach::Absent;
-    server_ = SoundServer::Connect(&reach);
-    Silent(reach == SoundServer::Reach::Silent);
+    // Connected on the client library's thread, within the server's deadline: nothing of the program
+    // waits on the server beyond it.
+    auto reach = std::make_shared<SoundServer::Reach>(SoundServer::Reach::Absent);
+    auto connected = std::make_shared<std::shared_ptr<SoundServer>>();
+    const bool ended = LibraryThread::Server().Run(
+        [reach, connected] { *connected = SoundServer::Connect(reach.get()); },
+        SoundServer::kAnswerDeadline + std::chrono::seconds(1));
+    if (!ended) {
+        Silent(true);
+        return nullptr;
+    }
+    server_ = *connected;
+    Silent(*reach == SoundServer::Reach::Silent);
     return server_;
+}
+
+bool SoundSystem::DevicesSilent() const {
+    return picture_ && !picture_->alsaKnown && picture_->timedOut;
+}
+
+void SoundSystem::LookAgainNext() {
+    if (picture_ && !picture_->timedOut && picture_->server != SoundServer::Reach::Silent) picture_.reset();
+}
+
+void SoundSystem::ServerDidNotAnswer() {
+    server_.reset();
+    Silent(true);
+}
+
+const SoundPicture& SoundSystem::Look() {
+    const Clock::time_point now = Clock::now();
+    // One look serves the lists read together; a sound system found not to answer is not looked at
+    // again for kSilenceHolds, so that one start or one reading of the lists waits for it once.
+    if (picture_ && (now - lookedAt_ < kLookHolds ||
+                     ((picture_->timedOut || picture_->server == SoundServer::Reach::Silent) &&
+                      now - lookedAt_ < kSilenceHolds)))
+        return *picture_;
+    picture_ = ProbeSoundSystem(kProbeDeadline);
+    lookedAt_ = Clock::now();
+    if (picture_->ServerSilent()) {
+        // The connection this process holds to it is no better.
+        server_.reset();
+        Silent(true);
+    } else if (picture_->serverKnown && silentSince_) {
+        Silent(false);
+    }
+    return *picture_;
 }
 
 void SoundSystem::Silent(bool silent) {
@@ -309,26 +415,26 @@ SoundDeviceList SoundSystem::List(bool capture) {
         entries.push_back({Kind::File, file, file});
         list.fileStandsIn = true;
     } else {
-        // The server first: while it does not answer, ALSA's devices that lead to it are out of reach
-        // when PortAudio lists ALSA's devices. Its default stays on the list, as the device it is, which
-        // then does not open; its other devices are not known.
-        const std::shared_ptr<SoundServer> server = Server(true);
-        const std::vector<std::string> alsa = capture ? CaptureDeviceNames() : PlaybackDeviceNames();
-        if (server || silentSince_) {
+        // While the server does not answer, its default stays on the list, as the device it is, which
+        // then does not open; its other devices are not known, nor are ALSA's when ALSA's listing waited
+        // on the server (or on anything else) past the deadline.
+        const SoundPicture& picture = Look();
+        const std::vector<std::string>& alsa = capture ? picture.alsaCapture : picture.alsaPlayback;
+        if (!capture) playbackDefault_ = picture.alsaDefaultPlayback;
+        list.devicesSilent = !picture.alsaKnown && picture.timedOut;
+        if (picture.ServerSilent() || picture.server == SoundServer::Reach::Answered) {
             entries.push_back({Kind::ServerDefault, kDefault, kDefault});
-            std::vector<ServerDevice> sinks, devices;
-            if (server) {
-                sinks = server->Sinks();
-                devices = capture ? server->Sources() : sinks;
-            }
-            for (const ServerDevice& d : devices) {
+            const bool answered = !picture.ServerSilent();
+            const std::vector<ServerDevice>& sinks = picture.sinks;
+            const std::vector<ServerDevice>& devices = capture ? picture.sources : sinks;
+            for (const ServerDevice& d : answered ? devices : std::vector<ServerDevice>{}) {
                 const bool cardsMonitor =
                     d.monitorOf && std::any_of(sinks.begin(), sinks.end(), [&](const ServerDevice& sink) {
                         return sink.index == *d.monitorOf && sink.hardware;
                     });
                 if (!cardsMonitor) entries.push_back({Kind::Server, d.description, d.name});
             }
-            list.serverSilent = !server;
+            list.serverSilent = !answered;
             for (const std::string& name : alsa) {
                 if (!IsServersOwnAlsaDevice(name)) entries.push_back({Kind::Alsa, name, name});
                 list.formerIndexes.push_back(IsServersOwnAlsaDevice(name) ? kDefault : name);
@@ -386,7 +492,7 @@ int SoundSystem::DefaultPlaybackIndex() {
     if (!playback_) List(false);
     if (playback_->empty()) return -1;
     if (playback_->front().kind == Kind::ServerDefault) return 0;
-    const std::string name = DefaultPlaybackDeviceName();
+    const std::string& name = playbackDefault_;
     for (size_t i = 0; i < playback_->size(); ++i)
         if ((*playback_)[i].kind == Kind::Alsa && (*playback_)[i].stored == name) return static_cast<int>(i);
     return -1;
@@ -465,34 +571,14 @@ std::unique_ptr<AlarmOutput> SoundSystem::CreateAlarmOutput(std::function<int()>
                                                std::move(transmitting));
 }
 
-bool SoundCardPresent() {
-    // A server that does not answer would hold PortAudio's listing of ALSA's devices for good.
-    SoundServer::Reach reach = SoundServer::Reach::Absent;
-    SoundServer::Connect(&reach);
-    SetSoundServerSilent(reach == SoundServer::Reach::Silent);
-    return !CaptureDeviceNames().empty();
-}
-
-bool QuietSoundCardPresent() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int savedErr = dup(STDERR_FILENO);
-    const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nothing >= 0) {
-        dup2(nothing, STDOUT_FILENO);
-        dup2(nothing, STDERR_FILENO);
-        close(nothing);
-    }
-    const bool present = SoundCardPresent();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (auto [saved, fd] : {std::pair{savedOut, STDOUT_FILENO}, std::pair{savedErr, STDERR_FILENO}}) {
-        if (saved < 0) continue;
-        dup2(saved, fd);
-        close(saved);
-    }
-    return present;
+bool SoundCardPresent(std::string* trouble) {
+    const SoundPicture picture = ProbeSoundSystem(kProbeDeadline);
+    if (trouble)
+        *trouble = picture.ServerSilent()                      ? "the sound server does not answer"
+                   : !picture.alsaKnown && picture.timedOut ? "the sound devices do not answer"
+                                                            : picture.trouble;
+    return !picture.alsaCapture.empty() ||
+           (!picture.ServerSilent() && picture.server == SoundServer::Reach::Answered && !picture.sources.empty());
 }
 
 }  // namespace muv

@@ -34,10 +34,9 @@
 #include "platform/alarm_player.h"
 #include "platform/mixer.h"
 #include "platform/sound_device.h"
+#include "platform/sound_probe.h"
 
 namespace muv {
-
-class SoundServer;
 
 class SoundSystem : public std::enable_shared_from_this<SoundSystem> {
 public:
@@ -96,6 +95,14 @@ public:
     // Looks for the server (as Server(true)) before ALSA's devices are reached, which keeps ALSA off
     // a server that does not answer.
     void LookBeforeAlsa();
+    // The server was found not to answer (a stream's opening, or its playing, waited on it past the
+    // deadline): it is not waited on again for kSilenceHolds.
+    void ServerDidNotAnswer();
+    // A device failed: the next list is read anew, not from the look before.
+    void LookAgainNext();
+    // The last look at ALSA's devices waited past the deadline: none of them is opened until a look
+    // finds them answering (the program's own thread for them would wait as long).
+    bool DevicesSilent() const;
     // Told by the outputs made for the transmitter: what one plays on from its opening (nothing: it
     // has closed).
     void SetPlaying(const void* output, std::optional<std::string> target);
@@ -103,9 +110,14 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr Clock::duration kSilenceHolds = std::chrono::seconds(10);
+    // A look at the sound system serves the lists read together (the capture list, then the playback
+    // list) for this long; a device that fails meanwhile has the system looked at again.
+    static constexpr Clock::duration kLookHolds = std::chrono::milliseconds(250);
 
     SoundSystem(std::string inputFile, std::string outputFile);
     SoundDeviceList List(bool capture);
+    // The sound system as the probe last found it (looked at again as kLookHolds and kSilenceHolds say).
+    const SoundPicture& Look();
     void Silent(bool silent);
     std::optional<Entry> EntryAt(bool capture, int index);
 
@@ -118,11 +130,14 @@ private:
     std::optional<std::vector<Entry>> capture_;
     std::optional<std::vector<Entry>> playback_;
     std::map<const void*, std::string> playing_;
+    std::optional<SoundPicture> picture_;
+    Clock::time_point lookedAt_{};
+    // ALSA's default playback device, as the last playback list found it.
+    std::string playbackDefault_;
 };
 
-// True when PortAudio lists at least one capture device.
-bool SoundCardPresent();
-// The same, with what the sound libraries print while they probe the devices kept off the terminal.
-bool QuietSoundCardPresent();
+// True when the sound system has a device to record from (the sound server's, or ALSA's as PortAudio
+// lists them), as a look within the deadline finds it; trouble says why none could be known.
+bool SoundCardPresent(std::string* trouble = nullptr);
 
 }  // namespace muv

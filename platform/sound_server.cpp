@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "common/cp1252.h"
 
@@ -18,8 +19,12 @@ namespace {
 constexpr pa_sample_spec kSampleSpec = {PA_SAMPLE_S16LE, kSampleRate, 1};
 constexpr uint32_t kBytesPerFrame = 2;
 constexpr uint32_t kServersChoice = static_cast<uint32_t>(-1);
-// How long the server has to answer a connection, the first look at its devices or a stream's opening.
-constexpr pa_usec_t kAnswerMicroseconds = 5 * PA_USEC_PER_SEC;
+// How long the server has to answer a connection, the first look at its devices, a stream's opening or
+// a question whether it still answers.
+constexpr pa_usec_t kAnswerMicroseconds =
+    std::chrono::duration_cast<std::chrono::microseconds>(SoundServer::kAnswerDeadline).count();
+// How long an answer of the server counts as a sign that it answers: a look after that asks it again.
+constexpr auto kAnswerHolds = std::chrono::seconds(1);
 // Capture: the receiver takes its audio 64 ms at a time and nothing waits on it sooner, so the server
 // hands over 0.3 s at once and lets its source run with as long a period: the machine is woken about
 // three times a second for it, and a busy moment costs no samples. What the program has not yet taken
@@ -51,17 +56,19 @@ int AlsaCard(const pa_proplist* properties) {
     return std::atoi(card);
 }
 
-// A device's name for people, as the server reports it (or, without one, the server's own name): text
-// from outside, shown on one line and no longer than the list can hold.
 std::string Description(const char* description, const std::string& name) {
-    std::string text = OneLineText(description && *description ? description : name);
+    return ServerDeviceDescription(description ? description : "", name);
+}
+
+}  // namespace
+
+std::string ServerDeviceDescription(const std::string& description, const std::string& name) {
+    std::string text = OneLineText(description.empty() ? name : description);
     if (text.empty()) text = OneLineText(name);
     if (Utf8Length(text) > SoundServer::kDescriptionCharacters)
         text = Utf8Left(text, SoundServer::kDescriptionCharacters - 1) + "\xE2\x80\xA6";
     return text;
 }
-
-}  // namespace
 
 // The server's devices as it last reported them, kept by the library's thread; read and written only
 // with the library's lock held.
@@ -78,6 +85,9 @@ struct SoundServer::State {
     // the server reports of that sink's volume and mute may be older than what was asked.
     std::map<std::string, int> unconfirmed;
     bool timedOut = false;
+    // Whether the server answers: when it last did, and since when a question has waited for its answer.
+    Clock::time_point answeredAt{};
+    std::optional<Clock::time_point> askedAt;
 };
 
 // The library's lock, held while the program touches the connection or its streams.
@@ -145,11 +155,18 @@ struct ServerCallbacks {
 
     static void ServerReported(pa_context*, const pa_server_info* info, void* server) {
         auto& s = *static_cast<SoundServer*>(server);
+        s.state_->answeredAt = Clock::now();
         if (info) {
             s.state_->defaultSink = info->default_sink_name ? info->default_sink_name : "";
             s.state_->defaultSource = info->default_source_name ? info->default_source_name : "";
         }
         Signal(s);
+    }
+
+    // The answer to the question whether the server still answers.
+    static void StillAnswers(pa_context* context, const pa_server_info* info, void* server) {
+        static_cast<SoundServer*>(server)->state_->askedAt.reset();
+        ServerReported(context, info, server);
     }
 
     // The server reports a change: the device, or the defaults, are asked for anew.
@@ -349,12 +366,16 @@ bool SoundServer::Connected() const {
 bool SoundServer::Answers() {
     Lock lock(*this);
     if (pa_context_get_state(context_) != PA_CONTEXT_READY) return false;
-    pa_operation* op = pa_context_get_server_info(context_, &ServerCallbacks::ServerReported, this);
-    if (!op) return false;
-    const bool answered = WaitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
-    if (!answered) pa_operation_cancel(op);
-    pa_operation_unref(op);
-    return answered && pa_context_get_state(context_) == PA_CONTEXT_READY;
+    State& state = *state_;
+    const Clock::time_point now = Clock::now();
+    if (state.askedAt) return now - *state.askedAt < kAnswerDeadline;
+    if (now - state.answeredAt >= kAnswerHolds) {
+        if (pa_operation* op = pa_context_get_server_info(context_, &ServerCallbacks::StillAnswers, this)) {
+            state.askedAt = now;
+            pa_operation_unref(op);
+        }
+    }
+    return true;
 }
 
 std::vector<ServerDevice> SoundServer::Sinks() const {
@@ -456,6 +477,7 @@ bool ServerStream::Connect(Direction direction, const std::string& device, const
                            void (*moved)(pa_stream*, size_t, void*), void* user) {
     Disconnect();
     error_.clear();
+    unanswered_ = false;
     failed_.store(false);
     serverGone_.store(false);
     device_ = !shown.empty()   ? shown
@@ -511,6 +533,7 @@ bool ServerStream::Connect(Direction direction, const std::string& device, const
         const int why = pa_context_errno(server.context_);
         // A device the server no longer has (unplugged since it was listed) is told as one lost while
         // open is.
+        unanswered_ = !answered || !why;
         error_ = device_ + ": " + (!answered || !why           ? "the sound server does not answer"
                                    : why == PA_ERR_NOENTITY ? "the device is gone"
                                                             : pa_strerror(why));
@@ -613,7 +636,10 @@ ServerSoundOutput::~ServerSoundOutput() {
 bool ServerSoundOutput::OpenDevice(const std::string& sink, const std::string& shown) {
     Close();  // which also empties the ring
     bufferedMicroseconds_.store(static_cast<int64_t>(kPlaybackTargetFrames) * 1000000 / kSampleRate);
-    return Connect(Direction::Playback, sink, shown, streamName_, role_, &ServerCallbacks::Wanted, this);
+    if (!Connect(Direction::Playback, sink, shown, streamName_, role_, &ServerCallbacks::Wanted, this))
+        return false;
+    ring_.Opened(Clock::now());
+    return true;
 }
 
 bool ServerSoundOutput::Open(int deviceIndex) {
@@ -638,6 +664,14 @@ void ServerSoundOutput::Reset() {
 void ServerSoundOutput::Close() {
     Disconnect();
     ring_.Reset();
+}
+
+const std::string& ServerSoundOutput::LastError() const {
+    if (IsOpen() && !Failed() && error_.empty() && ring_.SincePulled(Clock::now()) > kOutputStallDeadline) {
+        unanswered_ = true;
+        error_ = device_ + ": the sound server does not answer";
+    }
+    return Error();
 }
 
 int ServerSoundOutput::PendingSamples() const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,9 +51,16 @@ struct ServerDevice {
     bool muted = false;
 };
 
+// A device's name for people, as the server reports it (or, without one, the server's own name): text
+// from outside, shown on one line and no longer than the list can hold.
+std::string ServerDeviceDescription(const std::string& description, const std::string& name);
+
 class SoundServer {
 public:
     static constexpr size_t kDescriptionCharacters = 64;
+    // How long the server has to answer: a connection, the first look at its devices, a stream's
+    // opening, a question whether it still answers.
+    static constexpr std::chrono::milliseconds kAnswerDeadline{4000};
 
     // How a look for the server went: it answered; there is none (nothing takes the connection, or
     // the server refuses it); or it takes the connection and does not answer in time (hung).
@@ -66,8 +74,9 @@ public:
 
     // The connection still stands.
     bool Connected() const;
-    // The server answers a question within the deadline now (a server that has hung keeps the
-    // connection standing).
+    // Whether the server answers, as far as is known now, without waiting: false once a question has
+    // waited longer than the deadline for its answer (a server that has hung keeps the connection
+    // standing). A look when the last answer is more than a second old asks again.
     bool Answers();
     // In the server's order.
     std::vector<ServerDevice> Sinks() const;
@@ -115,6 +124,9 @@ public:
     const std::string& Error() const;
     // The server ended the open stream.
     bool Failed() const { return stream_ && failed_.load(std::memory_order_acquire); }
+    // The error is that the server did not answer: the stream's opening, or, playing, it asked for
+    // nothing for too long.
+    bool DidNotAnswer() const { return unanswered_; }
 
 protected:
     enum class Direction { Capture, Playback };
@@ -136,6 +148,7 @@ protected:
     pa_stream* stream_ = nullptr;
     std::string device_;
     mutable std::string error_;
+    mutable bool unanswered_ = false;
     // Set by the library's thread when the server ends an open stream; with it, whether the
     // connection to the server went too.
     std::atomic<bool> failed_{false};
@@ -166,6 +179,7 @@ public:
     bool SetFilledNotifier(std::function<void()> notify) override;
     const std::string& LastError() const override { return Error(); }
 
+    using ServerStream::DidNotAnswer;
     using ServerStream::IsOpen;
     using ServerStream::Server;
 
@@ -197,8 +211,10 @@ public:
     // What is queued and what the server holds: the latency it gives for each block it takes (the
     // time until the block's first sample is played). Nothing once the server has ended the stream.
     int UnheardSamples() const override;
-    const std::string& LastError() const override { return Error(); }
+    // Also a stream that the server has asked nothing of for kOutputStallDeadline: it has hung.
+    const std::string& LastError() const override;
 
+    using ServerStream::DidNotAnswer;
     using ServerStream::IsOpen;
     using ServerStream::Server;
 

@@ -483,6 +483,8 @@ private:
     void AskForShortcuts();
     void RunShortcuts();
     void ConfirmEmergencyStop();
+    // Ends the transmission or the tune tone now, as cut, without waiting on the output.
+    void CutTransmissionNow();
     // A transmission may start: the switch is not grey and no frame is being received.
     bool TransmitMayStart() const;
     // The box that asks about the running transmission goes when it ends: nothing is left to answer.
@@ -551,7 +553,7 @@ private:
     bool endingTransmission_ = false;
     uint32_t transmissionsStarted_ = 0;
     // Why the transmission under way will end, besides the operator and the end of its text.
-    enum class StopCause { kNone, kKeyRefused, kKeyLost };
+    enum class StopCause { kNone, kKeyRefused, kKeyLost, kOperatorCut };
     StopCause stopCause_ = StopCause::kNone;
     // Where the receive window and the session text stood before the transmission wrote its header.
     int32_t rxLengthBeforeTx_ = 0;

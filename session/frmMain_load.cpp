@@ -11,6 +11,7 @@
 #include "common/vb.h"
 #include "common/version.h"
 #include "logbook/frmQsoEntry.h"
+#include "platform/qt/modal_hold.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/thread_wake.h"
@@ -171,7 +172,16 @@ void frmMain::CloseUnattended() {
 
 BoxAnswer frmMain::WindowBoxes::Show(const std::string& text, const std::string& title, BoxIcon icon,
                                      BoxButtons buttons) {
-    if (!window_.unattended_) return shown_.Show(text, title, icon, buttons);
+    if (!window_.unattended_) {
+        // A box that a timer or an outside event raises while the program must not wait on the operator
+        // (the end of a transmission, before the release) comes once that is done: it only tells, and
+        // nothing it says is lost meanwhile.
+        if (buttons == BoxButtons::Ok && ModalHold::Held() && !window_.ProgramEnded()) {
+            ModalHold::Later(&window_, [this, text, title, icon] { Show(text, title, icon, BoxButtons::Ok); });
+            return BoxAnswer::Ok;
+        }
+        return shown_.Show(text, title, icon, buttons);
+    }
     if (window_.station_) {
         SessionLog& log = window_.station_->sessionLog;
         log.SessionLogLine += "\r\n" + title + ": " + text;
@@ -244,14 +254,12 @@ void frmMain::SoundCardFailure(SoundDirection direction, const std::string& mess
     // The window opens from the event loop, not inside the tick or handler that found the failure.
     if (lostSound_.windowUp || lostSound_.windowAsked) return;
     lostSound_.windowAsked = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            lostSound_.windowAsked = false;
-            // A failure being told asks again once its messages are read.
-            if (!ProgramEnded() && !lostSound_.telling) ChooseSoundDevicesAgain();
-        },
-        Qt::QueuedConnection);
+    // After the messages put off meanwhile, and not while the program must not wait on the operator.
+    ModalHold::Later(this, [this] {
+        lostSound_.windowAsked = false;
+        // A failure being told asks again once its messages are read.
+        if (!ProgramEnded() && !lostSound_.telling) ChooseSoundDevicesAgain();
+    });
 }
 
 bool frmMain::ChooseSoundDevicesAgain() {

@@ -137,6 +137,8 @@ void frmMain::cmdTX_RX_Click() {
         if (tx.TestToneFlag == 0 && !beaconOn) rtfVentanaTX->setFocus();
         imgTuneON->setVisible(false);
         imgTuneOFF->setVisible(true);
+        // The tune tone has no frame to finish: it stops now, whatever the output does.
+        if (tx.TestToneFlag == 1) CutTransmissionNow();
     }
 }
 
@@ -351,8 +353,27 @@ void frmMain::ConfirmEmergencyStop() {
     emergencyBoxUp_ = false;
     transmissionBox_ = nullptr;
     Station& st = *station_;
-    if (answer == BoxAnswer::Yes && st.shared.TxRxState != 0 && transmissionsStarted_ == meant)
+    if (answer == BoxAnswer::Yes && st.shared.TxRxState != 0 && transmissionsStarted_ == meant) {
         st.transmitter.TxStopRequest = 2;
+        CutTransmissionNow();
+    }
+}
+
+void frmMain::CutTransmissionNow() {
+    Station& st = *station_;
+    Transmitter& tx = st.transmitter;
+    if (st.shared.TxRxState == 0 || endingTransmission_) return;
+    // Released now, not at the next buffer the output takes: an output that takes nothing (a sound
+    // server that has hung) would keep the transmitter keyed.
+    for (Timer* pump : {&tmrTX, &tmrTXTonoPiloto, &tmrTonoTest})
+        pump->SetEnabled(false);
+    if (tx.TestToneFlag == 1) {
+        tx.StopTestTone();
+        return;
+    }
+    // What the output still holds is the message being cut: it is not waited for.
+    if (stopCause_ == StopCause::kNone) stopCause_ = StopCause::kOperatorCut;
+    EndTransmission();
 }
 
 void frmMain::WithdrawTransmissionBox() {
@@ -384,7 +405,7 @@ void frmMain::EndTransmission() {
     Transmitter& tx = st.transmitter;
     endingTransmission_ = true;
     const StopCause cause = std::exchange(stopCause_, StopCause::kNone);
-    // Sound nobody hears on the air is not waited for.
+    // Sound nobody hears on the air, and the rest of a message the operator cut, are not waited for.
     if (cause == StopCause::kNone) WaitForQueuedSound();
     const bool wentOut = cause != StopCause::kKeyRefused;
     if (wentOut) LastTxText = TxWindow().Text();
@@ -435,7 +456,8 @@ void frmMain::EndTransmission() {
     TextWindow& txWindow = TxWindow();
     // The text stays for the next time, all black again: after a macro, with the beacon on, and when the
     // transmitter lost its key (whatever of it went out may not have been heard).
-    if (Visible(Control::imgONBeacon) || MacroClearedTx == 1 || cause != StopCause::kNone) {
+    if (Visible(Control::imgONBeacon) || MacroClearedTx == 1 || cause == StopCause::kKeyRefused ||
+        cause == StopCause::kKeyLost) {
         // The text stays for the next time, all black again.
         const std::string text = txWindow.Text();
         txWindow.SetText("");

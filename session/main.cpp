@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/emergency_release.h"
 #include "platform/qt/command_line.h"
@@ -35,8 +36,10 @@ int main(int argc, char* argv[]) {
     double after = 8;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--has-sound-card") == 0) {
-            const bool present = muv::QuietSoundCardPresent();
+            std::string trouble;
+            const bool present = muv::SoundCardPresent(&trouble);
             std::puts(present ? "yes" : "no");
+            if (!present && !trouble.empty()) std::fprintf(stderr, "MUV: %s\n", trouble.c_str());
             return present ? 0 : 1;
         }
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)

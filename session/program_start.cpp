@@ -33,9 +33,8 @@ bool ChosenSoundDevicesThere(frmMain& form) {
     form.tmrResetTarjetaSonido.SetEnabled(false);
     for (const auto& [gone, message] : chosen) {
         if (!gone) continue;
-        const char* why =
-            card.ServerDidNotAnswer() ? ": the sound server does not answer" : ": no such device";
-        form.Boxes().Show(WithDeviceReason(message, *gone + why), "SoundCard Error", BoxIcon::Critical);
+        form.Boxes().Show(WithDeviceReason(message, *gone + card.NotThereReason()), "SoundCard Error",
+                          BoxIcon::Critical);
         if (form.ProgramEnded()) return false;
     }
     return form.ChooseSoundDevicesAgain();

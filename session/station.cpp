@@ -10,6 +10,7 @@
 #include "modem/mode_table.h"
 #include "modem/varicode.h"
 #include "platform/program_folders.h"
+#include "platform/qt/event_wait.h"
 #include "platform/sound_factory.h"
 #include "session/frmMain.h"
 #include "settings/frmAbout.h"
@@ -137,6 +138,9 @@ Station::Station(SoundDevices devices, MessageBoxes* boxes)
     };
     settings.statisticsGroup = {[this] { LoadStatistics(settings.Store(), Statistics()); },
                                 [this] { SaveStatistics(settings.Store(), Statistics()); }};
+    // While the program waits on a sound library's thread or on the look at the sound system, the
+    // window keeps answering.
+    InstallWaitingPump();
     // No band is chosen until the frequency list picks one at the window's load: the first choice
     // then switches to its band class and bandwidth with every effect of a change (frames, AFC range).
     shared.BandClass = 0;

@@ -277,6 +277,7 @@ void frmSoundCard::FillLists() {
     formerOutputs_ = outputs.formerIndexes;
     standIn_.output = outputs.fileStandsIn;
     serverSilent_ = inputs.serverSilent || outputs.serverSilent;
+    devicesSilent_ = inputs.devicesSilent || outputs.devicesSilent;
     if (OutputDevicesListed) {
         std::vector<std::string> names;
         for (const SoundDeviceName& device : outputs.devices)
@@ -355,7 +356,7 @@ bool frmSoundCard::ChosenNotThere() {
         if (!NotThere(list, chosen)) continue;
         notThere = true;
         const std::string name = list->itemData(chosen, kNotThereNameRole).toString().toStdString();
-        host_.TellNotThere(WithDeviceReason(message, name + ": no such device"));
+        host_.TellNotThere(WithDeviceReason(message, name + NotThereReason()));
     }
     return notThere;
 }
@@ -435,6 +436,12 @@ void frmSoundCard::SaveSoundCards() {
     save(cboTarjetaSonidoEntrada, standIn_.input, kInputIndexKey, kInputNameKey, kInputShownKey);
     save(cboTarjetaSonidoSalida, standIn_.output, kOutputIndexKey, kOutputNameKey, kOutputShownKey);
     stored_ = {InputListIndex(), OutputListIndex()};
+}
+
+std::string frmSoundCard::NotThereReason() const {
+    if (serverSilent_) return ": the sound server does not answer";
+    if (devicesSilent_) return ": the sound devices do not answer";
+    return ": no such device";
 }
 
 int frmSoundCard::InputListIndex() const {

@@ -120,9 +120,9 @@ public:
     // names when the settings hold none).
     const std::optional<std::string>& MissingInputDeviceShown() const { return missing_.inputShown; }
     const std::optional<std::string>& MissingOutputDeviceShown() const { return missing_.outputShown; }
-    // The lists were last read while the sound server did not answer: its devices but its default were
-    // missing from them for that reason.
-    bool ServerDidNotAnswer() const { return serverSilent_; }
+    // Why a stored device is not on the lists, after its name: the sound server or ALSA's devices did
+    // not answer when they were read, or the device is not there.
+    std::string NotThereReason() const;
     // Closing the window without OK (its close box, Escape): the lists go back to the stored choice, and
     // with them the devices the program uses; an input that a pick has moved goes back too.
     void GiveBackStoredChoice();
@@ -181,6 +181,7 @@ private:
     Missing missing_;
     StandIn standIn_;
     bool serverSilent_ = false;
+    bool devicesSilent_ = false;
     // What an index stored before devices were stored by name meant, for each list.
     std::vector<std::string> formerInputs_;
     std::vector<std::string> formerOutputs_;

@@ -1,10 +1,11 @@
 // The whole program on a real sound server, as on a desktop: each test starts a PulseAudio daemon of its
 // own (two null sinks, "radio" described as "Transceiver", whose monitor is the default source, and
-// "speakers" described as "Desk Speakers") with its home, runtime folder and ALSA default in a temporary
-// folder, so that nothing of the machine's or a user's sound set-up is used or touched. A transmission
-// played into the sink is decoded in real time; what the program sends, and the alarm's sound, are
-// recorded from the sinks' monitors; the volume is what the server reports. Where the sound server
-// cannot start the tests are skipped.
+// "speakers" described as "Desk Speakers") at its usual place in a runtime folder of the test's own, with
+// a home of the test's own, so that nothing of a user's sound set-up is used or touched. ALSA's
+// configuration is the machine's own, as its packages install it: their hooks point ALSA's default
+// device at the server while it runs, as on a desktop. A transmission played into the sink is decoded in
+// real time; what the program sends, and the alarm's sound, are recorded from the sinks' monitors; the
+// volume is what the server reports. Where the sound server cannot start the tests are skipped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -51,6 +52,7 @@
 #include "test_support/pseudo_terminal.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
+#include "test_support/rigctld.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/shown_boxes.h"
 #include "test_support/silent_socket.h"
@@ -166,6 +168,23 @@ std::string ServerStreams(const char* kind) {
     return out;
 }
 
+// Closes the first window that comes up waiting for the operator, as the operator would without a choice.
+class CloseTheWindowThatOpens {
+public:
+    CloseTheWindowThatOpens() {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (QWidget* window = QApplication::activeModalWidget()) {
+                poll_.stop();
+                window->close();
+            }
+        });
+        poll_.start(5);
+    }
+
+private:
+    QTimer poll_;
+};
+
 // A pseudo-terminal in place of a serial port, where a DDS box keys the transmitter.
 using test::PseudoTerminal;
 
@@ -184,8 +203,6 @@ protected:
         for (const char* name : {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_SINK",
                                  "PULSE_SOURCE", "MUV_SOUND_INPUT", "MUV_SOUND_OUTPUT"})
             env_.Set(name, std::nullopt);
-        // ALSA's default device, and with it PortAudio's, is the sound server, for this process alone.
-        std::ofstream(home / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
         // The sinks run at the modem's rate.
         std::ofstream(folder_ / "radio.pa") << "load-module module-null-sink sink_name=radio rate=48000 "
                                                "sink_properties='device.description=\"Transceiver\"'\n"
@@ -432,9 +449,7 @@ TEST_F(SoundServerTest, WhatTheProgramSendsIsHeardOnTheChosenSinkAlone) {
     const std::string module = modules.substr(line == std::string::npos ? 0 : line + 1);
     ASSERT_EQ(Pactl({"unload-module", QString::fromStdString(module.substr(0, module.find('\t')))}), 0);
     station_ = std::make_unique<Station>(ProgramSoundDevices(), &boxes_);
-    QTimer::singleShot(0, [] {
-        if (QWidget* window = QApplication::activeModalWidget()) window->close();
-    });
+    const CloseTheWindowThatOpens closed;
     EXPECT_FALSE(Main(station_->form));
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, "Audio Device Output not available\nTransceiver: no such device");
@@ -507,58 +522,319 @@ TEST_F(SoundServerTest, AServerSlowOrHungWhileTheProgramRunsHoldsNothingForGood)
 
     station_.reset();
     station_ = std::make_unique<Station>(ProgramSoundDevices(), &boxes_);
-    QTimer::singleShot(0, [] {
-        if (QWidget* chooser = QApplication::activeModalWidget()) chooser->close();
-    });
+    const CloseTheWindowThatOpens closed;
     EXPECT_FALSE(Main(station_->form));
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_EQ(boxes_.shown[1].text,
               "Audio Device Output not available\nTransceiver: the sound server does not answer");
 }
 
-// The program itself, with a sound server that takes the connection and never answers: it does not
-// freeze at its start but tells that the sound server does not answer, and ends.
+// The real program, run as the operator runs it, in an environment of the test's own: the program's
+// settings, data and runtime folders in `folder`, no display (boxes go to standard error, and the program
+// ends after them), the rest of the environment as the test's. Its exit status, or -1 when it had not
+// ended by the deadline (it is then killed); what it wrote to standard output and error.
+struct ProgramRun {
+    int status = -1;
+    std::string out, said;
+};
+ProgramRun RunMuv(const fs::path& folder, const QStringList& arguments, int deadlineSeconds,
+                  const std::map<QString, QString>& extra = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"MUV_SOUND_INPUT", "MUV_SOUND_OUTPUT", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder / "config").string()));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((folder / "data").string()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : extra)
+        environment.insert(name, value);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QString::fromUtf8(MUV_PROGRAM), arguments);
+    ProgramRun run;
+    if (!program.waitForStarted(10000)) return run;
+    if (program.waitForFinished(deadlineSeconds * 1000)) {
+        run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    } else {
+        program.kill();
+        program.waitForFinished();
+    }
+    run.out = program.readAllStandardOutput().toStdString();
+    run.said = program.readAllStandardError().toStdString();
+    return run;
+}
+
+// The program unattended: it takes its picture after two seconds and ends, or ends after its boxes.
+ProgramRun StartMuv(const fs::path& folder, int deadlineSeconds, const std::map<QString, QString>& extra = {}) {
+    return RunMuv(folder,
+                  {QStringLiteral("--screenshot"), QString::fromStdString((folder / "window.png").string()),
+                   QStringLiteral("--after"), QStringLiteral("2")},
+                  deadlineSeconds, extra);
+}
+
+// The rig keyed by CAT through Debian's rigctld, the transmitter on the server's "Transceiver", and the
+// server stopped in the middle of a transmission, of the tune tone, and once more with the operator
+// cutting the message: the server holds the transmitter keyed no longer than the output's deadline (the
+// Emergency Stop not even that), rigctld's PTT goes off while the server is still stopped, the line ends
+// as a cut message, and the operator is told that the sound server does not answer.
+TEST_F(SoundServerTest, AServerThatHangsInTheMiddleOfATransmissionReleasesTheRig) {
+    if (!test::Rigctld::Installed()) GTEST_SKIP() << "no rigctld";
+    test::Rigctld rigctld;
+    const Watchdog watchdog(240);
+    const auto keyedByCat = [&](frmMain& f) {
+        frmRig& rig = f.Modules().rig.Window();
+        rig.RigReplyTimeoutMs = 500;
+        rig.RigPollIntervalMs = 100;
+        rig.txtRigctld1->setText(QString::fromStdString(rigctld.Endpoint()));
+        rig.optCAT->setChecked(true);
+        rig.optCAT_Click();
+        rig.chkDisableCAT->setChecked(false);
+        rig.chkDisableCAT_Click();
+        return RunUntil([&] { return f.Modules().rig.CurrentRigOnline(); }, 8);
+    };
+    const std::string told = "Audio Device Output not available\nTransceiver: the sound server does not answer";
+    const auto sendingWhenTheServerHangs = [&](const std::function<void(frmMain&)>& start) -> frmMain& {
+        boxes_.shown.clear();
+        frmMain& f = StartProgram();
+        EXPECT_TRUE(keyedByCat(f));
+        EXPECT_TRUE(ChooseOutput(QStringLiteral("Transceiver")));
+        start(f);
+        EXPECT_TRUE(RunUntil([&] { return rigctld.Ask("t") == "1"; }, 5));
+        RunUntil([] { return false; }, 1.5);  // on the air a while
+        Hang(true);
+        return f;
+    };
+    const auto endsWithTheServerStillHung = [&](frmMain& f) {
+        // The sound-card window that opens after the message is closed without a choice: the program
+        // ends then.
+        const CloseTheWindowThatOpens closed;
+        // Released well before the server goes on: its program is still stopped.
+        EXPECT_TRUE(RunUntil([&] { return rigctld.Ask("t") == "0"; }, 10)) << "the rig is still keyed";
+        EXPECT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 10));
+        EXPECT_TRUE(stopped_.load());
+        if (!boxes_.shown.empty()) {
+            EXPECT_EQ(boxes_.shown[0].text, told);
+        }
+        EXPECT_EQ(f.Modules().shared.TxRxState, 0);
+        const std::string received = f.RxWindow().Text();
+        EXPECT_TRUE(RunUntil([&] { return f.ProgramEnded(); }, 30));
+        Hang(false);
+        station_.reset();
+        return received;
+    };
+
+    {
+        SCOPED_TRACE("a message");
+        frmMain& f = sendingWhenTheServerHangs([&](frmMain& f) {
+            Type("CQ CQ CQ DE EA1ABC EA1ABC EA1ABC PSE K CQ CQ CQ DE EA1ABC EA1ABC EA1ABC PSE K");
+            f.cmdTX_RX_Click();
+        });
+        EXPECT_NE(endsWithTheServerStillHung(f).find(" <CANCEL>"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("the tune tone");
+        frmMain& f = sendingWhenTheServerHangs([](frmMain& f) { f.imgTuneOFF_Click(); });
+        endsWithTheServerStillHung(f);
+    }
+    {
+        SCOPED_TRACE("the Emergency Stop");
+        frmMain& f = sendingWhenTheServerHangs([&](frmMain& f) {
+            Type("CQ CQ CQ DE EA1ABC EA1ABC EA1ABC PSE K CQ CQ CQ DE EA1ABC EA1ABC EA1ABC PSE K");
+            f.cmdTX_RX_Click();
+        });
+        // Esc, and Yes in the box: released then, without waiting for the output's deadline.
+        f.ApplicationActive = [] { return true; };
+        boxes_.answers = {BoxAnswer::Yes};
+        test::PressKey(f, Qt::Key_Escape);
+        EXPECT_TRUE(RunUntil([&] { return !boxes_.shown.empty(); }, 1));
+        // Well within the output's deadline, which has not passed.
+        EXPECT_TRUE(RunUntil([&] { return rigctld.Ask("t") == "0"; }, 1)) << "the rig is still keyed";
+        EXPECT_EQ(f.Modules().shared.TxRxState, 0);
+        EXPECT_NE(f.RxWindow().Text().find(" <CANCEL>"), std::string::npos);
+        Hang(false);
+        station_.reset();
+    }
+}
+
+// While the program waits on a stopped server (the sound-card window reads its lists, PTT opens the
+// output), its window keeps being drawn: asked to draw itself again and again from outside, it does so
+// all along, never held for the wait.
+TEST_F(SoundServerTest, TheWindowIsDrawnWhileTheProgramWaitsOnAHungServer) {
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> drawn;
+    struct Painted : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) seen();
+            return false;
+        }
+    } painted;
+    painted.seen = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        drawn.push_back(std::chrono::steady_clock::now());
+    };
+    // The program's window, asked from outside to draw itself every 50 ms while the wait lasts; the
+    // longest time it went undrawn. The wait must really have waited on the server.
+    const auto longestUndrawn = [&](frmMain& f, const std::function<void()>& wait) -> int64_t {
+        f.installEventFilter(&painted);
+        drawn.clear();
+        std::atomic<bool> asking{true};
+        std::thread asker([&] {
+            while (asking) {
+                QMetaObject::invokeMethod(&f, [&f] { f.repaint(); }, Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const auto from = std::chrono::steady_clock::now();
+        wait();
+        const auto to = std::chrono::steady_clock::now();
+        asking = false;
+        asker.join();
+        f.removeEventFilter(&painted);
+        EXPECT_GT(to - from, std::chrono::seconds(2)) << "nothing waited on the server";
+        std::lock_guard<std::mutex> lock(mutex);
+        std::chrono::steady_clock::duration longest{};
+        auto last = from;
+        for (const auto& at : drawn) {
+            longest = std::max(longest, at - last);
+            last = at;
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(longest, to - last)).count();
+    };
+    const auto hungWhileRunning = [&]() -> frmMain& {
+        station_.reset();
+        Hang(false);
+        frmMain& f = StartProgram();
+        EXPECT_TRUE(ChooseOutput(QStringLiteral("Transceiver")));
+        Hang(true);
+        RunUntil([] { return false; }, 0.5);  // the lists read before are no answer now
+        return f;
+    };
+
+    frmMain& listing = hungWhileRunning();
+    const int64_t whileListing = longestUndrawn(listing, [&] { listing.mnuTarjetaSonido_Click(); });
+    EXPECT_LT(whileListing, 1000) << "the window went undrawn for " << whileListing << " ms as the lists were read";
+
+    frmMain& keying = hungWhileRunning();
+    const CloseTheWindowThatOpens closed;  // the sound-card window that opens after the failure
+    const int64_t whileKeying = longestUndrawn(keying, [&] { keying.cmdTX_RX_Click(); });
+    EXPECT_LT(whileKeying, 1000) << "the window went undrawn for " << whileKeying << " ms as the output opened";
+}
+
+// The program itself, with a sound server that takes the connection and never answers, on the machine's
+// own ALSA configuration: neither the program nor its question whether there is a sound card waits on it
+// for good. The program tells that the sound server does not answer, and ends.
 TEST(SilentSoundServer, TheProgramTellsItAtItsStartAndEnds) {
     const test::ScratchFolder folder("muv_silent_server");
     const fs::path run = folder.Folder() / "run", home = folder.Folder() / "home";
     fs::create_directories(run);
     fs::create_directories(home);
     fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
-    // ALSA's default device is the sound server, as on a desktop.
-    std::ofstream(home / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
     const test::SilentSocket silent((run / "native").string());
     ASSERT_TRUE(silent.Listening());
+    const std::map<QString, QString> environment = {
+        {"HOME", QString::fromStdString(home.string())},
+        {"XDG_RUNTIME_DIR", QString::fromStdString(run.string())},
+        {"PULSE_SERVER", QString::fromStdString(silent.Address())}};
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"MUV_SOUND_INPUT", "MUV_SOUND_OUTPUT", "DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QString::fromLatin1(name));
-    const auto set = [&](const char* name, const fs::path& value) {
-        environment.insert(QString::fromLatin1(name), QString::fromStdString(value.string()));
-    };
-    set("HOME", home);
-    set("XDG_CONFIG_HOME", folder.Folder() / "config");
-    set("XDG_DATA_HOME", folder.Folder() / "data");
-    set("XDG_RUNTIME_DIR", run);
-    environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(silent.Address()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QString::fromUtf8(MUV_PROGRAM),
-                  {QStringLiteral("--screenshot"), QString::fromStdString(folder.Path("window.png")),
-                   QStringLiteral("--after"), QStringLiteral("2")});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    const bool ended = program.waitForFinished(60000);
-    if (!ended) {
-        program.kill();
-        program.waitForFinished();
-    }
-    const std::string said = program.readAllStandardError().toStdString();
-    ASSERT_TRUE(ended) << "still waiting on the sound server after 60 s";
+    const ProgramRun asked = RunMuv(folder.Folder(), {QStringLiteral("--has-sound-card")}, 30, environment);
+    ASSERT_NE(asked.status, -1) << "--has-sound-card still waiting on the sound server after 30 s";
+    EXPECT_EQ(asked.out, "no\n");
+    EXPECT_NE(asked.said.find("the sound server does not answer"), std::string::npos) << asked.said;
+
+    const ProgramRun started = StartMuv(folder.Folder(), 60, environment);
+    ASSERT_NE(started.status, -1) << "still waiting on the sound server after 60 s";
     EXPECT_GT(silent.Taken(), 0u);
-    EXPECT_NE(said.find("Audio Device Input not available\ndefault: the sound server does not answer"),
+    EXPECT_NE(started.said.find("Audio Device Input not available\ndefault: the sound server does not answer"),
               std::string::npos)
-        << said;
-    EXPECT_EQ(program.exitCode(), 1);
+        << started.said;
+    EXPECT_EQ(started.status, 1);
+}
+
+// A sound server of the test's own, at its usual place, stopped (it takes connections and answers
+// nothing), and the devices of a working station stored: whatever ALSA's configuration says of the
+// server (the machine's own, whose hook points ALSA's default at the server once it takes a connection;
+// a user's own; the system's, where the test may write it), the program tells within seconds that the
+// server does not answer, and so does its question whether there is a sound card.
+TEST_F(SoundServerTest, AHungServerIsToldWithinSecondsWhateverALSAsConfigurationSays) {
+    const fs::path config = folder_ / "home" / "config" / "MUV";
+    fs::create_directories(config);
+    std::ofstream(config / "MUV.ini", std::ios::binary)
+        << "[Tarjeta Sonido]\r\nDispositivo Entrada=radio.monitor\r\nDispositivo Salida=radio\r\n"
+           "Nombre Dispositivo Entrada=Monitor of Transceiver\r\nNombre Dispositivo Salida=Transceiver\r\n";
+
+    struct Configuration {
+        const char* name;
+        fs::path file;  // written with the server as ALSA's default for the run, then taken away
+    };
+    std::vector<Configuration> configurations = {{"the machine's own", {}},
+                                                 {"a user's ~/.asoundrc", folder_ / "home" / ".asoundrc"}};
+    // The system's own file, where the test may write it and the machine has none of its own.
+    if (::geteuid() == 0 && !fs::exists("/etc/asound.conf"))
+        configurations.push_back({"/etc/asound.conf", "/etc/asound.conf"});
+    for (const Configuration& c : configurations) {
+        SCOPED_TRACE(c.name);
+        // The connections the runs before left waiting are taken (a stopped server takes no more once
+        // its queue is full), and the server stopped again.
+        Hang(false);
+        ASSERT_TRUE(RunUntil([] { return Pactl({QStringLiteral("info")}) == 0; }, 10));
+        Hang(true);
+        if (!c.file.empty())
+            std::ofstream(c.file) << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+        const ProgramRun asked = RunMuv(folder_ / "home", {QStringLiteral("--has-sound-card")}, 30);
+        const ProgramRun started = StartMuv(folder_ / "home", 60);
+        if (!c.file.empty()) fs::remove(c.file);
+        EXPECT_NE(asked.status, -1) << "--has-sound-card still waiting on the sound server after 30 s";
+        EXPECT_NE(asked.said.find("the sound server does not answer"), std::string::npos) << asked.said;
+        ASSERT_NE(started.status, -1) << "still waiting on the sound server after 60 s";
+        EXPECT_NE(started.said.find("Audio Device Input not available\nMonitor of Transceiver: the sound "
+                                    "server does not answer"),
+                  std::string::npos)
+            << started.said;
+        EXPECT_EQ(started.status, 1);
+    }
+}
+
+// Another account of the computer binds the name of the JACK server's socket (in the shared
+// /dev/shm) and never answers: listing ALSA's devices (its "jack" device) and PortAudio's JACK
+// interface would wait on it for good. The program and its question still answer within seconds.
+TEST(SoundDevicesHeldByAnotherAccount, NeitherTheProgramNorItsQuestionWaitsOnThem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another account";
+    const test::ScratchFolder folder("muv_jack_socket");
+    const fs::path run = folder.Folder() / "run", home = folder.Folder() / "home";
+    fs::create_directories(run);
+    fs::create_directories(home);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string socket = "/dev/shm/jack_default_" + std::to_string(::geteuid()) + "_0";
+    if (fs::exists(socket)) GTEST_SKIP() << socket << " is in use";
+    // The other account's silent listener, open to everyone.
+    const std::string script = folder.Path("listen.py");
+    std::ofstream(script) << "import os, socket, sys, time\n"
+                             "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+                             "s.bind(sys.argv[1]); os.chmod(sys.argv[1], 0o777); s.listen(64)\n"
+                             "held = []\n"
+                             "while True: held.append(s.accept()[0])\n";
+    fs::permissions(folder.Folder(), fs::perms::all, fs::perm_options::add);
+    QProcess other;
+    other.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    other.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                            "/usr/bin/python3", QString::fromStdString(script),
+                                            QString::fromStdString(socket)});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    ASSERT_TRUE(RunUntil([&] { return fs::exists(socket); }, 10)) << other.readAllStandardError().toStdString();
+    const std::map<QString, QString> environment = {{"HOME", QString::fromStdString(home.string())},
+                                                    {"XDG_RUNTIME_DIR", QString::fromStdString(run.string())}};
+
+    const ProgramRun asked = RunMuv(folder.Folder(), {QStringLiteral("--has-sound-card")}, 30, environment);
+    const ProgramRun started = StartMuv(folder.Folder(), 60, environment);
+    other.kill();
+    other.waitForFinished();
+    fs::remove(socket);
+    EXPECT_NE(asked.status, -1) << "--has-sound-card still waiting after 30 s";
+    EXPECT_NE(asked.said.find("the sound devices do not answer"), std::string::npos) << asked.said;
+    ASSERT_NE(started.status, -1) << "still waiting after 60 s";
+    EXPECT_NE(started.said.find("Audio Device Input not available\ndefault: the sound devices do not answer"),
+              std::string::npos)
+        << started.said;
 }
 
 // The sink plugged in again, by the same name and description.

@@ -47,6 +47,7 @@
 #include "session/frmMain.h"
 #include "session/program_start.h"
 #include "session/station.h"
+#include "settings/frmAlarms.h"
 #include "session/tests/program_run.h"
 #include "settings/frmBeacon.h"
 #include "settings/frmMacros.h"
@@ -524,9 +525,9 @@ TEST_F(TransmitTest, TuneToneMixerAndTheEndWaitingForQueuedSound) {
     EXPECT_EQ(f.sldVolumen->value(), 50);
     ASSERT_TRUE(
         RunUntil([&] { return std::count(device.played.begin(), device.played.end(), 6393) > 2; }, 5));
+    // The tune tone has no frame to finish: STOP ends it at once, whatever the output does.
     f.cmdTX_RX_Click();
-    EXPECT_TRUE(p.State() == 2 && p.Tx().TxStopRequest == 2 && f.Visible(Control::imgTuneOFF));
-    f.cmdTX_RX_Click();  // while ending: only the rig is tuned again
+    EXPECT_TRUE(p.State() == 0 && f.Visible(Control::imgTuneOFF));
     ASSERT_TRUE(RunUntil([&] { return p.Receiving(); }, 5));
     EXPECT_TRUE(p.Tx().TestToneFlag == 0 && !f.Visible(Control::txtTonoDePrueba) &&
                 f.cmdTX_RX->text() == QStringLiteral("PTT") && card.Value(0, L::Microphone, C::Mute) == 0);
@@ -1239,6 +1240,65 @@ TEST_F(TransmitTest, CatKeyingWithRigctld) {
     EXPECT_EQ(rigctld.Ask("t"), "1");
     p.form->close();
     EXPECT_EQ(rigctld.Ask("t"), "0");
+}
+
+// Every box that a timer or an outside event can raise while a transmission ends (the processor-load
+// guard, a fault trapped, an alarm's sound file, the sound card, the serial port) comes up once the
+// transmitter is released, never in the middle of the end, where waiting for the operator's OK would keep
+// the rig keyed: rigctld's PTT goes off while each box is up.
+TEST_F(TransmitTest, NoBoxRaisedWhileATransmissionEndsKeepsTheRigKeyed) {
+    if (!Rigctld::Installed()) GTEST_SKIP() << "no rigctld";
+    Rigctld rigctld;
+    test::ShownBoxes shown;
+    Program p(std::make_unique<PacedOutput>(192), nullptr, &shown);  // four times real time
+    frmMain& f = *p.form;
+    f.mnuFrequenciesList_Click(14);  // 16 baud
+    EnableCat(p, rigctld.Endpoint());
+    ASSERT_TRUE(RunUntil([&] { return p.Rig().CurrentRig()->Status() == rigctl::ST_ONLINE; }, 8));
+    frmAlarms& alarms = p.St().settings.Alarms();
+    alarms.txtArchivoSonido->setText(QString::fromStdString(TempPath("gone.wav")));
+    struct Source {
+        const char* title;
+        std::function<void()> raise;
+    };
+    const Source sources[] = {
+        {"CPU Usage",
+         [&] {
+             if (!f.Visible(Control::imgONWaterFall)) f.imgOFFWaterFall_Click();
+             f.tmrCPUProteccion_Timer();
+         }},
+        {"Bug detected", [&] { p.St().errorTraps.ReportTrappedError(9, "a test"); }},
+        {"Alarm File Error", [&] { alarms.PlayAlarmFile(); }},
+        {"SoundCard Error", [&] { f.Boxes().Show("a sound card's word", "SoundCard Error", BoxIcon::Critical); }},
+        {"Port Error", [&] { f.Boxes().Show("a serial port's word", "Port Error", BoxIcon::Critical); }},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.title);
+        std::string pttWhileUp = "never up";
+        // While the box waits for the operator, the release goes on (the rig engine's exchanges run
+        // meanwhile): the rig comes off the air with the box still up.
+        shown.whileUp = [&](QWidget&) {
+            pttWhileUp = RunUntil([&] { return rigctld.Ask("t") == "0"; }, 5) ? "0" : "1";
+        };
+        // Raised once the transmitter's pumps have stopped and the end waits for the queued sound.
+        bool raised = false;
+        QTimer ending;
+        QObject::connect(&ending, &QTimer::timeout, [&] {
+            if (raised || p.State() == 0 || f.tmrTX.Enabled() || f.tmrTXTonoPiloto.Enabled()) return;
+            raised = true;
+            EXPECT_EQ(rigctld.Ask("t"), "1") << "raised after the end";
+            source.raise();
+        });
+        ending.start(5);
+        f.TxWindow().SetText("TEST");
+        f.cmdTX_RX_Click();
+        ASSERT_TRUE(RunUntil([&] { return p.Tx().TxSentPosition == 4; }, 20));
+        f.cmdTX_RX_Click();  // the rest goes out, and the transmission ends
+        ASSERT_TRUE(RunUntil([&] { return raised && p.Receiving() && pttWhileUp != "never up"; }, 30));
+        EXPECT_EQ(pttWhileUp, "0") << "the rig stayed keyed while the box was up";
+        EXPECT_EQ(shown.shown.back().title, source.title);
+        RunUntil([] { return false; }, 0.2);
+    }
 }
 
 // rigctld lost during a transmission: the indicator and the rig window say the rig is not keyed, and the
