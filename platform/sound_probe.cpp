@@ -124,14 +124,15 @@ std::optional<ServerDevice> ReadDevice(const std::vector<std::string_view>& w, b
     return d;
 }
 
-// The probe as built beside the program, as built in the build tree, or as installed.
+// The probe beside the program, where it is installed (bin/../lib/muv), or as built in the build tree.
 std::string FindProbe() {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
-        std::string beside(self, static_cast<size_t>(n));
-        beside = beside.substr(0, beside.rfind('/') + 1) + "muv-sound-probe";
-        if (::access(beside.c_str(), X_OK) == 0) return beside;
+        const std::string exe(self, static_cast<size_t>(n));
+        const std::string folder = exe.substr(0, exe.rfind('/') + 1);
+        for (const std::string& place : {folder + "muv-sound-probe", folder + "../lib/muv/muv-sound-probe"})
+            if (::access(place.c_str(), X_OK) == 0) return place;
     }
 #ifdef MUV_SOUND_PROBE_BUILT_AT
     // Only the build of this account's own: a path in a build tree names nothing on another computer,
@@ -141,11 +142,7 @@ std::string FindProbe() {
         ::access(MUV_SOUND_PROBE_BUILT_AT, X_OK) == 0)
         return MUV_SOUND_PROBE_BUILT_AT;
 #endif
-#ifdef MUV_SOUND_PROBE_INSTALLED_AT
-    return MUV_SOUND_PROBE_INSTALLED_AT;
-#else
     return "muv-sound-probe";
-#endif
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ endif()
 set(root "${FOLDER}/root")
 run(dpkg-deb -x "${packages}" "${root}")
 
-foreach(file usr/bin/MUV usr/bin/muv-install usr/share/muv/MUV.ini usr/share/muv/hamlib-setup
+foreach(file usr/bin/MUV usr/bin/muv-install usr/lib/muv/muv-sound-probe usr/share/muv/MUV.ini
+             usr/share/muv/hamlib-setup
              usr/share/muv/Rigs/Dummy usr/share/muv/Flags/Glorioso.ico usr/share/muv/Flags/Spain.ico
              usr/share/applications/muv.desktop usr/share/icons/hicolor/scalable/apps/muv.svg)
     if(NOT EXISTS "${root}/${file}")
@@ -55,6 +56,13 @@ run(dpkg-deb -f "${packages}" Description)
 string(FIND "${output}" ";" at)
 if(NOT at EQUAL -1)
     message(FATAL_ERROR "the package's description has a stray ';':\n${output}")
+endif()
+
+# The installed program finds its helper that looks at the sound system, beside itself in the package.
+execute_process(COMMAND "${root}/usr/bin/MUV" --has-sound-card RESULT_VARIABLE result OUTPUT_VARIABLE out
+                ERROR_VARIABLE err TIMEOUT 60)
+if(NOT (out STREQUAL "yes\n" OR out STREQUAL "no\n") OR err MATCHES "cannot be listed")
+    message(FATAL_ERROR "the installed program cannot look at the sound system (${result}): ${out}${err}")
 endif()
 
 # The installed program, on its own data folder, with a configuration of its own.
