@@ -97,9 +97,9 @@ public:
                 if (notify_) server_->SetFilledNotifier(notify_);
             }
             open_ = server_.get();
-            opened = OnServerThread(server_, entry->kind == Kind::ServerDefault ? server->DefaultSource()
-                                                                                : entry->stored,
-                                    entry->shown);
+            opened = OnServerThread(
+                server_, entry->kind == Kind::ServerDefault ? server->DefaultSource() : entry->stored,
+                entry->shown);
             if (!opened && (!server_ || server_->DidNotAnswer())) {
                 system_->ServerDidNotAnswer();
                 error_ = entry->shown + ": the sound server does not answer";
@@ -349,9 +349,9 @@ std::shared_ptr<SoundServer> SoundSystem::Server(bool lookAgain) {
     // waits on the server beyond it.
     auto reach = std::make_shared<SoundServer::Reach>(SoundServer::Reach::Absent);
     auto connected = std::make_shared<std::shared_ptr<SoundServer>>();
-    const bool ended = LibraryThread::Server().Run(
-        [reach, connected] { *connected = SoundServer::Connect(reach.get()); },
-        SoundServer::kAnswerDeadline + std::chrono::seconds(1));
+    const bool ended =
+        LibraryThread::Server().Run([reach, connected] { *connected = SoundServer::Connect(reach.get()); },
+                                    SoundServer::kAnswerDeadline + std::chrono::seconds(1));
     if (!ended) {
         Silent(true);
         return nullptr;
@@ -574,11 +574,12 @@ std::unique_ptr<AlarmOutput> SoundSystem::CreateAlarmOutput(std::function<int()>
 bool SoundCardPresent(std::string* trouble) {
     const SoundPicture picture = ProbeSoundSystem(kProbeDeadline);
     if (trouble)
-        *trouble = picture.ServerSilent()                      ? "the sound server does not answer"
+        *trouble = picture.ServerSilent()                   ? "the sound server does not answer"
                    : !picture.alsaKnown && picture.timedOut ? "the sound devices do not answer"
                                                             : picture.trouble;
     return !picture.alsaCapture.empty() ||
-           (!picture.ServerSilent() && picture.server == SoundServer::Reach::Answered && !picture.sources.empty());
+           (!picture.ServerSilent() && picture.server == SoundServer::Reach::Answered &&
+            !picture.sources.empty());
 }
 
 }  // namespace muv

@@ -57,7 +57,8 @@ int HexDigit(char c) {
 std::string Unword(std::string_view word) {
     std::string text;
     for (size_t i = 0; i < word.size(); ++i) {
-        if (word[i] == '%' && i + 2 < word.size() && HexDigit(word[i + 1]) >= 0 && HexDigit(word[i + 2]) >= 0) {
+        if (word[i] == '%' && i + 2 < word.size() && HexDigit(word[i + 1]) >= 0 &&
+            HexDigit(word[i + 2]) >= 0) {
             text += static_cast<char>(HexDigit(word[i + 1]) * 16 + HexDigit(word[i + 2]));
             i += 2;
         } else {
@@ -294,7 +295,8 @@ SoundPicture ProbeSoundSystem(std::chrono::milliseconds deadline) {
     // Reaped where it cannot hold the program: a process killed inside a device's driver ends only when
     // the driver lets it go.
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == 0) std::thread([pid] {
+    if (::waitpid(pid, &status, WNOHANG) == 0)
+        std::thread([pid] {
             int ignored = 0;
             ::waitpid(pid, &ignored, 0);
         }).detach();

@@ -177,7 +177,8 @@ BoxAnswer frmMain::WindowBoxes::Show(const std::string& text, const std::string&
         // (the end of a transmission, before the release) comes once that is done: it only tells, and
         // nothing it says is lost meanwhile.
         if (buttons == BoxButtons::Ok && ModalHold::Held() && !window_.ProgramEnded()) {
-            ModalHold::Later(&window_, [this, text, title, icon] { Show(text, title, icon, BoxButtons::Ok); });
+            ModalHold::Later(&window_,
+                             [this, text, title, icon] { Show(text, title, icon, BoxButtons::Ok); });
             return BoxAnswer::Ok;
         }
         return shown_.Show(text, title, icon, buttons);

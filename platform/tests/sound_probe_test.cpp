@@ -25,9 +25,10 @@ using namespace std::chrono_literals;
 TEST(SoundProbeText, PartsComeBackWholeOrNotAtAll) {
     const std::string odd = "Tab\there, line\nbreak, 100% \x01 and \xC3\xA9";
     // The server's part as the probe writes it of a live connection; ALSA's through the probe's writer.
-    const std::string serverPart = "server answered\ndefault-sink radio\ndefault-source radio.monitor\n"
-                                   "sink 3 1 1 40000 0 radio Transceiver\n"
-                                   "source 4 0 -1 3 radio.monitor Monitor%20of%20Transceiver\nend server\n";
+    const std::string serverPart =
+        "server answered\ndefault-sink radio\ndefault-source radio.monitor\n"
+        "sink 3 1 1 40000 0 radio Transceiver\n"
+        "source 4 0 -1 3 radio.monitor Monitor%20of%20Transceiver\nend server\n";
     const std::string alsaPart = WriteAlsaPart({"USB Codec: Audio (hw:1,0)", odd}, {"pulse"}, "default");
     const std::string all = serverPart + alsaPart;
 
@@ -61,8 +62,9 @@ TEST(SoundProbeText, RandomAndMutatedTextIsReadWithoutHarm) {
     const std::string seed =
         "server answered\ndefault-sink a\nsink 0 0 -1 1 0 a A\nsource 1 0 -1 0 a.monitor M\nend server\n"
         "alsa\ncapture x\nplayback y\ndefault-playback y\nend alsa\n";
-    const std::string words[] = {"server ", "alsa\n", "end server\n", "end alsa\n", "sink ", "source ",
-                                 "capture ", "%", "%4", "-1 ", "4294967296 ", "\n", " ", "\xFF"};
+    const std::string words[] = {"server ",  "alsa\n", "end server\n", "end alsa\n", "sink ",       "source ",
+                                 "capture ", "%",      "%4",           "-1 ",        "4294967296 ", "\n",
+                                 " ",        "\xFF"};
     for (int round = 0; round < 3000; ++round) {
         std::string text = seed;
         const int edits = 1 + static_cast<int>(random() % 12);

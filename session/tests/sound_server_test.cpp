@@ -46,8 +46,8 @@
 #include "rig/frmRig.h"
 #include "session/frmMain.h"
 #include "session/program_start.h"
-#include "session/tests/program_run.h"
 #include "session/station.h"
+#include "session/tests/program_run.h"
 #include "settings/frmSoundCard.h"
 #include "test_support/pseudo_terminal.h"
 #include "test_support/qt_app.h"
@@ -542,7 +542,8 @@ ProgramRun RunMuv(const fs::path& folder, const QStringList& arguments, int dead
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"MUV_SOUND_INPUT", "MUV_SOUND_OUTPUT", "DISPLAY", "WAYLAND_DISPLAY"})
         environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder / "config").string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString((folder / "config").string()));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((folder / "data").string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const auto& [name, value] : extra)
@@ -564,7 +565,8 @@ ProgramRun RunMuv(const fs::path& folder, const QStringList& arguments, int dead
 }
 
 // The program unattended: it takes its picture after two seconds and ends, or ends after its boxes.
-ProgramRun StartMuv(const fs::path& folder, int deadlineSeconds, const std::map<QString, QString>& extra = {}) {
+ProgramRun StartMuv(const fs::path& folder, int deadlineSeconds,
+                    const std::map<QString, QString>& extra = {}) {
     return RunMuv(folder,
                   {QStringLiteral("--screenshot"), QString::fromStdString((folder / "window.png").string()),
                    QStringLiteral("--after"), QStringLiteral("2")},
@@ -591,7 +593,8 @@ TEST_F(SoundServerTest, AServerThatHangsInTheMiddleOfATransmissionReleasesTheRig
         rig.chkDisableCAT_Click();
         return RunUntil([&] { return f.Modules().rig.CurrentRigOnline(); }, 8);
     };
-    const std::string told = "Audio Device Output not available\nTransceiver: the sound server does not answer";
+    const std::string told =
+        "Audio Device Output not available\nTransceiver: the sound server does not answer";
     const auto sendingWhenTheServerHangs = [&](const std::function<void(frmMain&)>& start) -> frmMain& {
         boxes_.shown.clear();
         frmMain& f = StartProgram();
@@ -680,7 +683,8 @@ TEST_F(SoundServerTest, TheWindowIsDrawnWhileTheProgramWaitsOnAHungServer) {
         std::atomic<bool> asking{true};
         std::thread asker([&] {
             while (asking) {
-                QMetaObject::invokeMethod(&f, [&f] { f.repaint(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &f, [&f] { f.repaint(); }, Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
@@ -712,12 +716,14 @@ TEST_F(SoundServerTest, TheWindowIsDrawnWhileTheProgramWaitsOnAHungServer) {
 
     frmMain& listing = hungWhileRunning();
     const int64_t whileListing = longestUndrawn(listing, [&] { listing.mnuTarjetaSonido_Click(); });
-    EXPECT_LT(whileListing, 1000) << "the window went undrawn for " << whileListing << " ms as the lists were read";
+    EXPECT_LT(whileListing, 1000) << "the window went undrawn for " << whileListing
+                                  << " ms as the lists were read";
 
     frmMain& keying = hungWhileRunning();
     const CloseTheWindowThatOpens closed;  // the sound-card window that opens after the failure
     const int64_t whileKeying = longestUndrawn(keying, [&] { keying.cmdTX_RX_Click(); });
-    EXPECT_LT(whileKeying, 1000) << "the window went undrawn for " << whileKeying << " ms as the output opened";
+    EXPECT_LT(whileKeying, 1000) << "the window went undrawn for " << whileKeying
+                                 << " ms as the output opened";
 }
 
 // The program itself, with a sound server that takes the connection and never answers, on the machine's
@@ -744,8 +750,9 @@ TEST(SilentSoundServer, TheProgramTellsItAtItsStartAndEnds) {
     const ProgramRun started = StartMuv(folder.Folder(), 60, environment);
     ASSERT_NE(started.status, -1) << "still waiting on the sound server after 60 s";
     EXPECT_GT(silent.Taken(), 0u);
-    EXPECT_NE(started.said.find("Audio Device Input not available\ndefault: the sound server does not answer"),
-              std::string::npos)
+    EXPECT_NE(
+        started.said.find("Audio Device Input not available\ndefault: the sound server does not answer"),
+        std::string::npos)
         << started.said;
     EXPECT_EQ(started.status, 1);
 }
@@ -816,13 +823,15 @@ TEST(SoundDevicesHeldByAnotherAccount, NeitherTheProgramNorItsQuestionWaitsOnThe
     fs::permissions(folder.Folder(), fs::perms::all, fs::perm_options::add);
     QProcess other;
     other.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    other.start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                            "/usr/bin/python3", QString::fromStdString(script),
-                                            QString::fromStdString(socket)});
+    other.start(QStringLiteral("setpriv"),
+                {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3",
+                 QString::fromStdString(script), QString::fromStdString(socket)});
     ASSERT_TRUE(other.waitForStarted(5000));
-    ASSERT_TRUE(RunUntil([&] { return fs::exists(socket); }, 10)) << other.readAllStandardError().toStdString();
-    const std::map<QString, QString> environment = {{"HOME", QString::fromStdString(home.string())},
-                                                    {"XDG_RUNTIME_DIR", QString::fromStdString(run.string())}};
+    ASSERT_TRUE(RunUntil([&] { return fs::exists(socket); }, 10))
+        << other.readAllStandardError().toStdString();
+    const std::map<QString, QString> environment = {
+        {"HOME", QString::fromStdString(home.string())},
+        {"XDG_RUNTIME_DIR", QString::fromStdString(run.string())}};
 
     const ProgramRun asked = RunMuv(folder.Folder(), {QStringLiteral("--has-sound-card")}, 30, environment);
     const ProgramRun started = StartMuv(folder.Folder(), 60, environment);

@@ -47,8 +47,8 @@
 #include "session/frmMain.h"
 #include "session/program_start.h"
 #include "session/station.h"
-#include "settings/frmAlarms.h"
 #include "session/tests/program_run.h"
+#include "settings/frmAlarms.h"
 #include "settings/frmBeacon.h"
 #include "settings/frmMacros.h"
 #include "settings/frmOperator.h"
@@ -1269,7 +1269,8 @@ TEST_F(TransmitTest, NoBoxRaisedWhileATransmissionEndsKeepsTheRigKeyed) {
          }},
         {"Bug detected", [&] { p.St().errorTraps.ReportTrappedError(9, "a test"); }},
         {"Alarm File Error", [&] { alarms.PlayAlarmFile(); }},
-        {"SoundCard Error", [&] { f.Boxes().Show("a sound card's word", "SoundCard Error", BoxIcon::Critical); }},
+        {"SoundCard Error",
+         [&] { f.Boxes().Show("a sound card's word", "SoundCard Error", BoxIcon::Critical); }},
         {"Port Error", [&] { f.Boxes().Show("a serial port's word", "Port Error", BoxIcon::Critical); }},
     };
     for (const Source& source : sources) {
