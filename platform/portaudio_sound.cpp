@@ -440,6 +440,20 @@ bool OnAlsaThread(const std::shared_ptr<Core>& core, Job job) {
     return false;
 }
 
+// Whether an opening's job, ended or not in time, left the device open; why not in error.
+template <class Core>
+bool Opened(bool ended, const Core& core, const std::string& shown, std::string& error) {
+    if (!ended) {
+        error = shown + ": the device does not answer";
+        return false;
+    }
+    if (!core.stream.handle) {
+        error = core.stream.error;
+        return false;
+    }
+    return true;
+}
+
 // Closes core's stream on PortAudio's thread without waiting: the core goes with the job.
 template <class Core>
 void CloseLater(std::shared_ptr<Core>& core) {
@@ -475,14 +489,7 @@ bool PortAudioSoundInput::OpenChosen(int deviceIndex, const std::string* name) {
         OpenDevice(true, {deviceIndex, chosen ? &*chosen : nullptr}, &PortAudioCallbacks::Capture, &c,
                    /*start*/ false, c.stream);
     });
-    if (!ended) {
-        error_ = shown_ + ": the device does not answer";
-        return false;
-    }
-    if (!core->stream.handle) {
-        error_ = core->stream.error;
-        return false;
-    }
+    if (!Opened(ended, *core, shown_, error_)) return false;
     core_ = std::move(core);
     open_ = true;
     return true;
@@ -574,14 +581,7 @@ bool PortAudioSoundOutput::OpenChosen(int deviceIndex, const std::string* name) 
         if (const PaStreamInfo* info = Pa_GetStreamInfo(c.stream.handle))
             c.outputLatency.store(info->outputLatency, std::memory_order_relaxed);
     });
-    if (!ended) {
-        error_ = shown_ + ": the device does not answer";
-        return false;
-    }
-    if (!core->stream.handle) {
-        error_ = core->stream.error;
-        return false;
-    }
+    if (!Opened(ended, *core, shown_, error_)) return false;
     core->ring.Opened(Clock::now());
     core_ = std::move(core);
     open_ = true;

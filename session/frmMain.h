@@ -485,6 +485,9 @@ private:
     void ConfirmEmergencyStop();
     // Ends the transmission or the tune tone now, as cut, without waiting on the output.
     void CutTransmissionNow();
+    // Stops the transmitter's pumps for an end that comes now, not at the next buffer the output takes;
+    // the tune tone, which has no frame to finish, is stopped here. False when nothing is left to end.
+    bool StopPumpsForAnEndNow();
     // A transmission may start: the switch is not grey and no frame is being received.
     bool TransmitMayStart() const;
     // The box that asks about the running transmission goes when it ends: nothing is left to answer.

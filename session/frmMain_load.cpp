@@ -287,15 +287,8 @@ bool frmMain::ChooseSoundDevicesAgain() {
 }
 
 void frmMain::StopTransmissionOnLostOutput() {
-    Station& st = *station_;
-    Transmitter& tx = st.transmitter;
-    if (st.shared.TxRxState == 0 || endingTransmission_) return;
-    for (Timer* pump : {&tmrTX, &tmrTXTonoPiloto, &tmrTonoTest})
-        pump->SetEnabled(false);
-    if (tx.TestToneFlag == 1) {
-        tx.StopTestTone();
-        return;
-    }
+    if (!StopPumpsForAnEndNow()) return;
+    Transmitter& tx = station_->transmitter;
     // Cut as a transmission whose key was lost: what went out is marked as cancelled and the text stays
     // in the window; one whose output never opened never went out.
     StopTransmitIndicator();

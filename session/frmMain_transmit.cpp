@@ -359,18 +359,23 @@ void frmMain::ConfirmEmergencyStop() {
     }
 }
 
-void frmMain::CutTransmissionNow() {
+bool frmMain::StopPumpsForAnEndNow() {
     Station& st = *station_;
     Transmitter& tx = st.transmitter;
-    if (st.shared.TxRxState == 0 || endingTransmission_) return;
-    // Released now, not at the next buffer the output takes: an output that takes nothing (a sound
-    // server that has hung) would keep the transmitter keyed.
+    if (st.shared.TxRxState == 0 || endingTransmission_) return false;
     for (Timer* pump : {&tmrTX, &tmrTXTonoPiloto, &tmrTonoTest})
         pump->SetEnabled(false);
     if (tx.TestToneFlag == 1) {
         tx.StopTestTone();
-        return;
+        return false;
     }
+    return true;
+}
+
+void frmMain::CutTransmissionNow() {
+    // Released now, not at the next buffer the output takes: an output that takes nothing (a sound
+    // server that has hung) would keep the transmitter keyed.
+    if (!StopPumpsForAnEndNow()) return;
     // What the output still holds is the message being cut: it is not waited for.
     if (stopCause_ == StopCause::kNone) stopCause_ = StopCause::kOperatorCut;
     EndTransmission();
