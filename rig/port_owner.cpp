@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 namespace muv {
@@ -17,13 +19,21 @@ namespace {
 
 constexpr unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 
-bool HexDigits(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+bool HexDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+// A whole field as a number in the base; false when it is not one.
+template <class T>
+bool Number(std::string_view text, T& value, int base) {
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 // "0100007F:38E0": the kernel prints each 32-bit word of the address, in the order of memory, as a
 // number in the machine's own byte order, and then the port.
-bool ParseAddress(const std::string& text, bool v6, unsigned char* address, int& port) {
+bool ParseAddress(std::string_view text, bool v6, unsigned char* address, int& port) {
     const size_t colon = text.find(':');
     const size_t words = v6 ? 4 : 1;
     if (colon != words * 8 || text.size() - colon - 1 != 4 || !HexDigits(text.substr(0, colon)) ||
@@ -31,8 +41,8 @@ bool ParseAddress(const std::string& text, bool v6, unsigned char* address, int&
         return false;
     unsigned char bytes[16] = {};
     for (size_t word = 0; word < words; ++word) {
-        const uint32_t value =
-            static_cast<uint32_t>(std::strtoul(text.substr(word * 8, 8).c_str(), nullptr, 16));
+        uint32_t value = 0;
+        if (!Number(text.substr(word * 8, 8), value, 16)) return false;
         std::memcpy(bytes + word * 4, &value, 4);
     }
     if (v6) {
@@ -41,15 +51,12 @@ bool ParseAddress(const std::string& text, bool v6, unsigned char* address, int&
         std::memcpy(address, kMappedPrefix, 12);
         std::memcpy(address + 12, bytes, 4);
     }
-    port = static_cast<int>(std::strtol(text.c_str() + colon + 1, nullptr, 16));
-    return true;
+    return Number(text.substr(colon + 1), port, 16);
 }
 
-bool Decimal(const std::string& text, unsigned long& value) {
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::strtoul(text.c_str(), nullptr, 10);
-    return true;
+bool Decimal(std::string_view text, unsigned long& value) {
+    if (text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    return Number(text, value, 10);
 }
 
 // A socket's own address as the tables keep it.
@@ -108,22 +115,31 @@ struct Ends {
 }  // namespace
 
 std::vector<ProcSocket> ParseProcSockets(std::string_view table, bool v6) {
+    // Read in place, a line at a time: the rig's connection looks at the tables every time it is made.
     std::vector<ProcSocket> sockets;
-    std::istringstream lines{std::string(table)};
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-              timeout >> inode))
-            continue;  // the heading, or not an entry
+    size_t at = 0;
+    while (at < table.size()) {
+        const size_t end = std::min(table.find('\n', at), table.size());
+        const std::string_view line = table.substr(at, end - at);
+        at = end + 1;
+        // slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode
+        std::string_view fields[10];
+        size_t count = 0;
+        for (size_t p = line.find_first_not_of(' '); p != std::string_view::npos && count < 10;
+             p = line.find_first_not_of(' ', p)) {
+            const size_t q = std::min(line.find(' ', p), line.size());
+            fields[count++] = line.substr(p, q - p);
+            p = q;
+        }
+        if (count < 10) continue;  // the heading, or not an entry
         ProcSocket s;
-        unsigned long uidValue = 0;
-        if (!ParseAddress(local, v6, s.local, s.localPort) ||
-            !ParseAddress(remote, v6, s.remote, s.remotePort) || state.size() != 2 || !HexDigits(state) ||
-            !Decimal(uid, uidValue) || !Decimal(inode, s.inode))
+        unsigned long uid = 0;
+        if (!ParseAddress(fields[1], v6, s.local, s.localPort) ||
+            !ParseAddress(fields[2], v6, s.remote, s.remotePort) || fields[3].size() != 2 ||
+            !HexDigits(fields[3]) || !Number(fields[3], s.state, 16) || !Decimal(fields[7], uid) ||
+            !Decimal(fields[9], s.inode))
             continue;
-        s.state = static_cast<int>(std::strtol(state.c_str(), nullptr, 16));
-        s.uid = static_cast<uid_t>(uidValue);
+        s.uid = static_cast<uid_t>(uid);
         sockets.push_back(s);
     }
     return sockets;

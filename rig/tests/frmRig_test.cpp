@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -436,8 +438,8 @@ TEST_F(RigWindow, ARigctldWhoseGuardCannotStartIsNotKeyed) {
     const std::string why =
         own.Endpoint() +
         ": MUV does not key the rig through this rigctld, as the guard that releases it when "
-        "MUV is killed or stops answering cannot be started (/nonexistent/muv-rig-keeper: No "
-        "such file or directory)";
+        "MUV is killed or stops answering cannot be started (/nonexistent/muv-rig-keeper: " +
+        std::string(std::strerror(ENOENT)) + ")";
     ASSERT_TRUE(WaitFor([&] { return window->CurrentRig()->Status() == ST_ONLINE; }));
     RunEvents(300);
     EXPECT_EQ(Status(), " " + why);
@@ -474,8 +476,8 @@ TEST_F(RigWindow, ARigctldThatCannotHaveANetworkOfItsOwnWorksAndSaysWhoCanReachI
     EXPECT_TRUE(WaitFor([&] {
         return Status() ==
                " Rig online; other accounts of this computer can reach this rigctld, as this system does not "
-               "let "
-               "it have a network of its own (No space left on device)";
+               "let it have a network of its own (" +
+                   std::string(std::strerror(ENOSPC)) + ")";
     })) << Status();
     EXPECT_EQ(window->Label8BackColor(), kStatusGreen);
     EXPECT_EQ(window->CAT_PTT_TX(), 1);

@@ -1002,7 +1002,7 @@ TEST_F(TransmitTest, APortWhoseGuardCannotStartKeysNothingAndSaysWhy) {
     ExpectUnkeyedAfter(p,
                        "COM3: MUV does not key through this port, as the guard that releases it when MUV is "
                        "killed or stops answering cannot be started (" +
-                           KeeperPath() + ": No such file or directory)",
+                           KeeperPath() + ": " + std::strerror(ENOENT) + ")",
                        "Port Error");
     EXPECT_EQ(pty.Lines(), QStringList());
 }
@@ -1048,9 +1048,8 @@ TEST_F(TransmitTest, APortWhoseGuardEndsAndCannotStartAgainKeysNoMore) {
         p.boxes.shown[0].text,
         "The transmission was stopped: the guard of COM3, which releases the port when MUV is killed or "
         "stops answering, ended and cannot be started again (" +
-            KeeperPath() +
-            ": No such file or directory); MUV released the port and keys nothing through it without its "
-            "guard.");
+            KeeperPath() + ": " + std::strerror(ENOENT) +
+            "); MUV released the port and keys nothing through it without its guard.");
     EXPECT_EQ(p.boxes.shown[0].title, "Port Error");
     EXPECT_FALSE(p.St().comPuertoSerie.PortOpen());
 }
