@@ -349,6 +349,8 @@ public:
     // again (ChooseSoundDevicesAgain); until he has, no transmission starts. During the start, and with
     // nobody at the window, the program ends after the message instead.
     void SoundCardFailure(SoundDirection direction, const std::string& message);
+    // A "SoundCard Error" box: while it is up, no timer reopens a sound device.
+    void ShowSoundCardBox(const std::string& text);
     // The sound-card window, modal, for choosing the sound devices again when one is missing or has
     // gone: true once the operator has chosen with OK (the input reopened on the device chosen, the
     // next transmission played on the one chosen). A device that fails while the window is up is told
@@ -542,6 +544,7 @@ private:
         std::vector<std::string> untold;
     };
     LostSound lostSound_;
+    bool soundCardBoxUp_ = false;
     // Ends the transmission that plays on a playback device that has failed, and releases the
     // transmitter.
     void StopTransmissionOnLostOutput();

@@ -223,7 +223,7 @@ void frmMain::SoundCardFailure(SoundDirection direction, const std::string& mess
             ReleasePtt();
             st.soundMixer.RestoreMixerSources();
         }
-        Boxes().Show(message, "SoundCard Error", BoxIcon::Critical);
+        ShowSoundCardBox(message);
         EndProgram(1);
         return;
     }
@@ -248,7 +248,7 @@ void frmMain::SoundCardFailure(SoundDirection direction, const std::string& mess
     while (!lostSound_.untold.empty()) {
         const std::string text = lostSound_.untold.front();
         lostSound_.untold.erase(lostSound_.untold.begin());
-        Boxes().Show(text, "SoundCard Error", BoxIcon::Critical);
+        ShowSoundCardBox(text);
         if (ProgramEnded()) return;
     }
     lostSound_.telling = false;
@@ -261,6 +261,15 @@ void frmMain::SoundCardFailure(SoundDirection direction, const std::string& mess
         // A failure being told asks again once its messages are read.
         if (!ProgramEnded() && !lostSound_.telling) ChooseSoundDevicesAgain();
     });
+}
+
+void frmMain::ShowSoundCardBox(const std::string& text) {
+    // Nothing reopens a sound device while the operator reads why one failed: a second box about it
+    // would come up inside this one.
+    tmrResetTarjetaSonido.SetEnabled(false);
+    const bool up = std::exchange(soundCardBoxUp_, true);
+    Boxes().Show(text, "SoundCard Error", BoxIcon::Critical);
+    soundCardBoxUp_ = up;
 }
 
 bool frmMain::ChooseSoundDevicesAgain() {

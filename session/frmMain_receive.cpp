@@ -212,8 +212,9 @@ void frmMain::tmrResetTarjetaSonido_Timer() {
     // is closed then, and the end of the transmission reopens it with that size anyway.
     tmrResetTarjetaSonido.SetEnabled(false);
     if (station_->shared.TxRxState != 0) return;
-    // Nor while a sound device that failed waits to be chosen again: the input opens on the choice.
-    if (lostSound_.lost) return;
+    // Nor while a sound device that failed waits to be chosen again, or the operator reads why one
+    // failed: the input opens on the choice.
+    if (lostSound_.lost || soundCardBoxUp_) return;
     Receiver& rx = station_->receiver;
     rx.CloseSoundInput();
     rx.OpenSoundInput();

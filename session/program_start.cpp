@@ -33,8 +33,7 @@ bool ChosenSoundDevicesThere(frmMain& form) {
     form.tmrResetTarjetaSonido.SetEnabled(false);
     for (const auto& [gone, message] : chosen) {
         if (!gone) continue;
-        form.Boxes().Show(WithDeviceReason(message, *gone + card.NotThereReason()), "SoundCard Error",
-                          BoxIcon::Critical);
+        form.ShowSoundCardBox(WithDeviceReason(message, *gone + card.NotThereReason()));
         if (form.ProgramEnded()) return false;
     }
     return form.ChooseSoundDevicesAgain();

@@ -138,7 +138,7 @@ void StationSoundCardHost::OpenSoundInput() {
     station_.receiver.OpenSoundInput();
 }
 void StationSoundCardHost::TellNotThere(const std::string& message) {
-    station_.form.Boxes().Show(message, "SoundCard Error", BoxIcon::Critical);
+    station_.form.ShowSoundCardBox(message);
 }
 std::string StationSoundCardHost::NotThereMark() const {
     // Before any language has filled the texts, the English words.

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
@@ -52,7 +51,8 @@ int DevicesThere(const QComboBox* list) {
 }
 
 // The device stored as chosen that is not there, at the end of the list, where its index is that of no
-// device: by the name the list showed for it and marked, greyed so that it cannot be picked. Its index.
+// device: by the name the list showed for it, and marked. It can be chosen back after another was picked:
+// it stands for keeping the stored choice until the card is there again. Its index.
 int AddNotThere(QComboBox* list, const std::string& shown, const std::string& stored,
                 const std::string& mark) {
     const QString name = QString::fromStdString(OneLineText(shown));
@@ -60,8 +60,6 @@ int AddNotThere(QComboBox* list, const std::string& shown, const std::string& st
     const int index = list->count() - 1;
     list->setItemData(index, true, kNotThereRole);
     list->setItemData(index, name, kNotThereNameRole);
-    if (auto* model = qobject_cast<QStandardItemModel*>(list->model()))
-        if (QStandardItem* item = model->item(index)) item->setEnabled(false);
     return index;
 }
 
@@ -363,11 +361,15 @@ bool frmSoundCard::ChosenNotThere() {
 
 void frmSoundCard::cmdOK_Click() {
     // A device chosen that is not there is looked for once more (a card plugged in again is taken as it
-    // was stored); still not there, OK takes nothing: neither it nor another device in its place.
+    // was stored); still not there, OK says so and takes no other device in its place: it stays the one
+    // stored, while a device chosen in the other list that is there is stored. The window stays up.
     if (NotThere(cboTarjetaSonidoEntrada, InputListIndex()) ||
         NotThere(cboTarjetaSonidoSalida, OutputListIndex())) {
         ListDevicesAgain();
-        if (ChosenNotThere()) return;
+        if (ChosenNotThere()) {
+            SaveSoundCards();
+            return;
+        }
     }
     // What the operator confirms is what the lists show.
     missing_ = {};

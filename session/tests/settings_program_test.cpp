@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -215,8 +216,10 @@ TEST_F(SettingsProgram, WavFilesInPlaceOfTheSoundCardLeaveTheChosenDevicesStored
 // A device stored as chosen that is gone at start (the card replaced): the box names it as the list showed
 // it, and the sound-card window opens for the operator to choose a device that is there. The gone device
 // is shown there as chosen, marked as not there in the operator's language: no key of the box or the
-// window turns it into another device (OK with it chosen tells so, stores nothing and opens nothing).
-// OK on devices that are there goes on with the start on them; closing the window ends the program.
+// window turns it into another device (OK with it chosen tells so and opens nothing), and after another is
+// picked it can be chosen back. OK with a device that is there in one list stores that one, while the
+// other list's gone device stays the one stored. OK on devices that are there goes on with the start on
+// them; closing the window ends the program.
 TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) {
     SoundDeviceList inputs{{{"default", "default"}, {"USB Audio CODEC", "alsa_input.usb"}}, {}};
     SoundDeviceList outputs{{{"default", "default"}, {"USB Audio CODEC", "alsa_output.usb"}}, {}};
@@ -340,16 +343,27 @@ TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) 
                 EXPECT_FALSE(run.input->IsOpen());
                 EXPECT_EQ(FileText(SettingsPath()), fileAtStart);
             }
-            // The marked entry is no pick: the keys go past it. One device chosen is not enough.
+            // Another device picked, the gone one chosen back, by keys and by the wheel.
             key(card.cboTarjetaSonidoEntrada, Qt::Key_Up);
-            key(card.cboTarjetaSonidoEntrada, Qt::Key_Down);
             EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentIndex(), 1);
+            key(card.cboTarjetaSonidoEntrada, Qt::Key_Down);
+            EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentIndex(), 2);
+            key(card.cboTarjetaSonidoEntrada, Qt::Key_Up);
+            QWheelEvent wheel(QPointF(5, 5), card.cboTarjetaSonidoEntrada->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(card.cboTarjetaSonidoEntrada, &wheel);
+            EXPECT_EQ(card.cboTarjetaSonidoEntrada->currentIndex(), 2);
+            // One device there chosen: OK stores it and tells of the other, whose stored device stays.
+            key(card.cboTarjetaSonidoEntrada, Qt::Key_Up);
             const size_t told = run.boxes.shown.size();
             test::PressKey(card, Qt::Key_Return);
             test::RunEvents(50);
             ASSERT_EQ(run.boxes.shown.size(), told + 1);
             EXPECT_EQ(run.boxes.shown[told].text, box[1]);
-            EXPECT_EQ(FileText(SettingsPath()), fileAtStart);
+            EXPECT_TRUE(card.isVisible());
+            const std::string file = FileText(SettingsPath());
+            EXPECT_NE(file.find("Dispositivo Entrada=alsa_input.pci\r\n"), std::string::npos) << file;
+            EXPECT_NE(file.find("Dispositivo Salida=alsa_output.usb\r\n"), std::string::npos) << file;
             key(card.cboTarjetaSonidoSalida, Qt::Key_Up);
             test::PressKey(card, Qt::Key_Return);
         });
@@ -389,6 +403,30 @@ TEST_F(SettingsProgram, ADeviceGoneAtStartIsToldByItsNameAndAnotherCanBeChosen) 
         EXPECT_NE(text.find("Dispositivo Entrada=alsa_input.pci\r\n"), std::string::npos) << text;
         EXPECT_NE(text.find("Dispositivo Salida=alsa_output.pci\r\n"), std::string::npos) << text;
     }
+}
+
+// On a computer without a sound card the start tells it in one box and ends: nothing reopens the input
+// while the box is up (the band chosen at the window's load asked for that), so no second box comes up
+// inside the first.
+TEST_F(SettingsProgram, AStartWithoutASoundCardTellsItInOneBox) {
+    test::AsAnEvent([] {});  // as the program, not asked to quit by a run before
+    WriteSettings("");
+    test::ShownBoxes boxes;
+    size_t whileTheFirstWasUp = 0;
+    boxes.whileUp = [&](QWidget&) {
+        test::RunEvents(500);  // read, with the program's timers running
+        whileTheFirstWasUp = boxes.shown.size();
+    };
+    auto in = std::make_unique<MemorySoundInput>();
+    in->failingDevices = {-1, 0};
+    Station st(SoundDevices{std::move(in), std::make_unique<MemorySoundOutput>(), [] { return SoundDeviceList{}; },
+                            [] { return SoundDeviceList{}; }},
+               &boxes);
+    EXPECT_FALSE(Main(st.form));
+    EXPECT_EQ(whileTheFirstWasUp, 1u) << "a box came up inside the first";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "SoundCard Error");
+    test::AsAnEvent([] {});
 }
 
 TEST_F(SettingsProgram, AFileWrittenOnWindowsLoads) {
