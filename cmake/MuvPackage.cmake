@@ -16,22 +16,25 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/muv.desktop DESTINATION ${CMAKE_INSTALL
 install(FILES ${PROJECT_SOURCE_DIR}/data/muv.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # What Debian asks of every package: the copyright, the changelog and a manual page for each program,
-# compressed as Debian compresses them (gzip -9n: no name or time stamp, so that the build repeats).
+# compressed as Debian compresses them (gzip -9n: no name or time stamp, so that the build repeats); and
+# the README and the user's guide, compressed as Debian's tools compress documents of their size.
 find_program(MUV_GZIP gzip REQUIRED)
 set(muv_docs ${PROJECT_BINARY_DIR}/package-docs)
 set(muv_compressed)
-foreach(source debian/changelog man/MUV.1 man/muv-install.1 man/muv-rig-keeper.1)
+foreach(source data/debian/changelog data/man/MUV.1 data/man/muv-install.1 data/man/muv-rig-keeper.1 README.md
+               doc/guide.md)
     get_filename_component(name ${source} NAME)
     set(target ${muv_docs}/${name}.gz)
     add_custom_command(OUTPUT ${target}
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${muv_docs}
-                       COMMAND ${MUV_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/data/${source} > ${target}
-                       DEPENDS ${PROJECT_SOURCE_DIR}/data/${source}
+                       COMMAND ${MUV_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${target}
+                       DEPENDS ${PROJECT_SOURCE_DIR}/${source}
                        VERBATIM)
     list(APPEND muv_compressed ${target})
 endforeach()
 add_custom_target(muv_package_docs ALL DEPENDS ${muv_compressed})
-install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${muv_docs}/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${muv_docs}/changelog.gz ${muv_docs}/README.md.gz
+              ${muv_docs}/guide.md.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/muv)
 install(FILES ${muv_docs}/MUV.1.gz ${muv_docs}/muv-install.1.gz ${muv_docs}/muv-rig-keeper.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -4,6 +4,7 @@
 //   muv-rig-keeper PORT RIGCTLD [ARGUMENT...]
 //   muv-rig-keeper --guard HOST PORT
 //   muv-rig-keeper --line-guard [TEXT]
+//   muv-rig-keeper --help, muv-rig-keeper --version   answers and exits, as MUV's other programs do
 //
 // The first form checks the arguments against rigctld's options (rig/rigctld_options.h) and starts
 // RIGCTLD with them and "-T 127.0.0.1 -t PORT", so that the rig is reached on loopback only, and with
@@ -80,6 +81,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/emergency_release.h"
 #include "rig/keeper_mark.h"
 #include "rig/port_owner.h"
@@ -387,6 +389,31 @@ int Usage() {
                  "       muv-rig-keeper --guard HOST PORT\n"
                  "       muv-rig-keeper --line-guard [TEXT]\n");
     return kBadCommandLine;
+}
+
+// The answer to --help, laid out as the other MUV programs lay out theirs.
+int Help(const char* program) {
+    std::printf(
+        "Usage: %1$s port rigctld [argument...]\n"
+        "       %1$s --guard host port\n"
+        "       %1$s --line-guard [text]\n"
+        "Runs one rigctld for MUV, reached from this computer only, or guards the operator's own rigctld or "
+        "the serial port that keys the transmitter, and sees that the rig is never left keyed. MUV starts "
+        "it: it is not meant to be started by hand.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help      Displays help on commandline options.\n"
+        "  -v, --version   Displays version information.\n"
+        "  --guard         Runs no rigctld but guards the one answering at host:port,\n"
+        "                  which MUV uses as it is.\n"
+        "  --line-guard    Guards the serial port that MUV hands it open as its\n"
+        "                  descriptor 3, and writes text to it as it releases it.\n"
+        "\n"
+        "Arguments:\n"
+        "  port            The port at 127.0.0.1 where rigctld is reached.\n"
+        "  rigctld         The rigctld to run, followed by its arguments.\n",
+        program);
+    return 0;
 }
 
 int ParsePort(const char* text) {
@@ -751,6 +778,12 @@ int LineGuard(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Only the first argument can ask: those after a port and rigctld are rigctld's own ("-v" among them).
+    if (argc >= 2) {
+        const muv::CommandLineQuestion asked = muv::AskedBy(argv[1]);
+        if (asked == muv::CommandLineQuestion::kHelp) return Help(argv[0]);
+        if (asked == muv::CommandLineQuestion::kVersion) return muv::AnswerVersion(argv[0]);
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--guard") == 0) return Guard(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--line-guard") == 0) return LineGuard(argc, argv);
     return Keep(argc, argv);

@@ -3,35 +3,29 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
-#include <cstring>
 
-#include "common/version.h"
+#include "platform/command_line.h"
 
 namespace muv {
 
 std::optional<int> AnswerHelpOrVersion(int argc, char* argv[], const QString& description,
                                        const std::vector<CommandLineOption>& options) {
-    bool asked = false;
-    for (int i = 1; i < argc; ++i) {
-        for (const char* flag : {"-h", "--help", "-v", "--version"})
-            asked = asked || std::strcmp(argv[i], flag) == 0;
+    CommandLineQuestion asked = CommandLineQuestion::kNone;
+    for (int i = 1; i < argc && asked != CommandLineQuestion::kHelp; ++i) {
+        if (const CommandLineQuestion question = AskedBy(argv[i]); question != CommandLineQuestion::kNone)
+            asked = question;
     }
-    if (!asked) return std::nullopt;
-    // The application object only for the parser's names; no window system is opened.
+    if (asked == CommandLineQuestion::kNone) return std::nullopt;
+    if (asked == CommandLineQuestion::kVersion) return AnswerVersion(argv[0]);
+    // The application object only for the program's name in the usage line; no window system is opened.
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersionNumber));
     QCommandLineParser parser;
     parser.setApplicationDescription(description);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    parser.addHelpOption();
+    parser.addVersionOption();
     for (const CommandLineOption& o : options)
         parser.addOption(QCommandLineOption(o.names.split(','), o.description, o.valueName));
-    // Qt's own options (-platform, -style …) are no error here: only the answer is wanted.
-    parser.parse(QCoreApplication::arguments());
-    const QString text = parser.isSet(help) ? parser.helpText()
-                                            : QCoreApplication::applicationName() + " " +
-                                                  QCoreApplication::applicationVersion() + "\n";
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
     return 0;
 }
 
