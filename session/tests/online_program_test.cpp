@@ -120,6 +120,23 @@ std::string Port(uint16_t port) {
     return std::to_string(port);
 }
 
+// The servers' lines that put the callsign server, by its host name and by its address, on the peer.
+std::string CallsignServerOn(const Peer& peer) {
+    return "CallsignServer=127.0.0.1\r\nCallsignServerPort=" + Port(peer.Port()) +
+           "\r\nCallsignServerAddress=127.0.0.1\r\nCallsignServerAddressPort=" + Port(peer.Port()) + "\r\n";
+}
+
+// Whether the start's log-in reaches the callsign server on the peer, and its exchange ends, in time.
+bool StartLoginDone(const Peer& callsign, const Station& st) {
+    return WaitFor(
+        [&] { return callsign.received.find("1##EA4XYZ##") == 0 && !st.online.callsignServer.Busy(); }, 5000);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A message whose end pattern has just matched, as the decoder leaves it for the end-of-message timer.
 void EndMessage(Station& st, const std::string& text) {
     Receiver& rx = st.receiver;
@@ -204,10 +221,8 @@ TEST_F(OnlineProgram, TheProgramJoinsTheClusterShowsItsLinesAndSendsSpotsToIt) {
 // server, around.
 TEST_F(OnlineProgram, APeersLineBreaksAndDirectionControlsAreShownNotObeyed) {
     Peer cluster, callsign;
-    Program p("Cluster=127.0.0.1\r\nClusterPort=" + Port(cluster.Port()) +
-              "\r\nCallsignServer=127.0.0.1\r\nCallsignServerPort=" + Port(callsign.Port()) +
-              "\r\nCallsignServerAddress=127.0.0.1\r\nCallsignServerAddressPort=" + Port(callsign.Port()) +
-              "\r\n");
+    Program p("Cluster=127.0.0.1\r\nClusterPort=" + Port(cluster.Port()) + "\r\n" +
+              CallsignServerOn(callsign));
     ASSERT_TRUE(p.started);
     frmMain& f = *p.form;
     Station& st = p.St();
@@ -279,19 +294,17 @@ TEST_F(OnlineProgram, EveryCallsignBoxTakesTheCallAsItShows) {
     f.pctADIF_Click();
     ASSERT_EQ(FromQString(st.QsoEntry().txtCallsign->text()), "EA1QRP");
     QTest::mouseClick(st.QsoEntry().cmdGenerarADIF, Qt::LeftButton);
-    std::ifstream log(p.adif, std::ios::binary);
-    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string logged = FileText(p.adif);
     EXPECT_NE(logged.find("<CALL:6>EA1QRP\r\n"), std::string::npos) << logged;
     paste(f.txtDestination, "EA1" + nothing + "QRP");
     EXPECT_TRUE(f.txtDestination->font().underline()) << "worked before";
     EXPECT_FALSE(st.QsoEntry().txtUltimaBanda->text().isEmpty()) << "the last contact with the station";
 
     // The operator's own call, pasted with the space after it and confirmed with OK.
-    ASSERT_EQ(paste(op.txtCallsign, "EA4ABC" + nothing), "EA4ABC");
+    EXPECT_EQ(paste(op.txtCallsign, "EA4ABC" + nothing), "EA4ABC");
     cluster.received.clear();
     QTest::mouseClick(op.cmdOK, Qt::LeftButton);
-    std::ifstream ini(SettingsFolder() + "/MUV.ini", std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    const std::string stored = FileText(SettingsFolder() + "/MUV.ini");
     EXPECT_NE(stored.find("\r\nCallsign=EA4ABC\r\n"), std::string::npos) << stored;
     ASSERT_TRUE(WaitFor([&] { return cluster.received == "EA4ABC\r\nJOIN MUV\r\n"; })) << cluster.received;
     // A spot of the operator and a message to the operator, each shown in the first row with its alarm.
@@ -316,15 +329,11 @@ TEST_F(OnlineProgram, EveryCallsignBoxTakesTheCallAsItShows) {
 // of the window that its settings keep.
 TEST_F(OnlineProgram, TheContactWindowHoldsWhatItIsGivenWholeAndLogsItWhole) {
     Peer callsign;
-    Program p("CallsignServer=127.0.0.1\r\nCallsignServerPort=" + Port(callsign.Port()) +
-              "\r\nCallsignServerAddress=127.0.0.1\r\nCallsignServerAddressPort=" + Port(callsign.Port()) +
-              "\r\n");
+    Program p(CallsignServerOn(callsign));
     ASSERT_TRUE(p.started);
     frmMain& f = *p.form;
     Station& st = p.St();
-    ASSERT_TRUE(WaitFor(
-        [&] { return callsign.received.find("1##EA4XYZ##") == 0 && !st.online.callsignServer.Busy(); }, 5000))
-        << callsign.received;
+    ASSERT_TRUE(StartLoginDone(callsign, st)) << callsign.received;
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
 
@@ -356,8 +365,7 @@ TEST_F(OnlineProgram, TheContactWindowHoldsWhatItIsGivenWholeAndLogsItWhole) {
     // Logged whole, and sent whole to the server.
     f.pctADIF_Click();
     QTest::mouseClick(contact.cmdGenerarADIF, Qt::LeftButton);
-    std::ifstream log(p.adif, std::ios::binary);
-    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string logged = FileText(p.adif);
     EXPECT_NE(logged.find("<NAME:" + std::to_string(name.size()) + ">" + name + "\r\n"), std::string::npos)
         << logged;
     EXPECT_NE(logged.find("<QTH:" + std::to_string(town.size()) + ">" + town + "\r\n"), std::string::npos)
@@ -416,9 +424,7 @@ TEST_F(OnlineProgram, AnOpenInternalSpotWindowFollowsThePartnerAndTheDial) {
 
 TEST_F(OnlineProgram, ALoggedContactGoesToTheCallsignServerAndEqsl) {
     Peer callsign, eqsl;
-    Program p("CallsignServer=127.0.0.1\r\nCallsignServerPort=" + Port(callsign.Port()) +
-              "\r\nCallsignServerAddress=127.0.0.1\r\nCallsignServerAddressPort=" + Port(callsign.Port()) +
-              "\r\nEqsl=http://127.0.0.1:" + Port(eqsl.Port()) + "\r\n");
+    Program p(CallsignServerOn(callsign) + "Eqsl=http://127.0.0.1:" + Port(eqsl.Port()) + "\r\n");
     ASSERT_TRUE(p.started);
     frmMain& f = *p.form;
     // The log-in of the start.
@@ -557,8 +563,7 @@ TEST_F(OnlineProgram, TheEqslAnswerIsShownBoundedAndAFailedUploadIsTold) {
         EXPECT_LT(longestGap, 3000) << failure.cause;
     }
     // Every contact is in the log whatever became of its upload.
-    std::ifstream log(p.adif, std::ios::binary);
-    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string logged = FileText(p.adif);
     for (char last = 'A'; last < next; ++last)
         EXPECT_NE(logged.find(std::string("<CALL:6>EA1AB") + last + "\r\n"), std::string::npos) << last;
 }
@@ -567,15 +572,12 @@ TEST_F(OnlineProgram, TheEqslAnswerIsShownBoundedAndAFailedUploadIsTold) {
 // for that station's own message, never for the next one, with or without a callsign in it.
 TEST_F(OnlineProgram, TheCallsignServersLocatorServesOnlyTheStationItWasAskedFor) {
     Peer callsign;
-    Program p("CallsignServer=127.0.0.1\r\nCallsignServerPort=" + Port(callsign.Port()) +
-              "\r\nCallsignServerAddress=127.0.0.1\r\nCallsignServerAddressPort=" + Port(callsign.Port()) +
-              "\r\n");
+    Program p(CallsignServerOn(callsign));
     ASSERT_TRUE(p.started);
     frmMain& f = *p.form;
     Station& st = p.St();
     const CallsignServerClient& server = st.online.callsignServer;
-    ASSERT_TRUE(WaitFor([&] { return callsign.received.find("1##EA4XYZ##") == 0 && !server.Busy(); }, 5000))
-        << callsign.received;
+    ASSERT_TRUE(StartLoginDone(callsign, st)) << callsign.received;
 
     // The end pattern of a message: the heard station is asked about, and the message is closed when
     // the end-of-message timer fires. Returns what the closing added to the receive window.
