@@ -1,6 +1,6 @@
 // The callsign server's replies, and the link's events and the time around them, as a script of any
-// bytes: one step a line. Whatever comes, the contact window's boxes never get more than they hold nor
-// anything but valid UTF-8 that shows on one line (no line break, control or bidirectional control),
+// bytes: one step a line. Whatever comes, the contact window's boxes never get more than a reply holds
+// nor anything but valid UTF-8 that shows on one line (no line break, control or bidirectional control),
 // the heard station's locator is a locator or nothing, the queue holds at most one request of each code
 // besides the logged contacts (for any code, not only the program's own), and every message sent keeps
 // its fields (no "#" of a value makes a field of its own).
@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MUV_FUZZ_REQUIRE(c.client.QueuedRequests() <= contacts + otherCodes.count());
     }
     for (const muv::test::PartnerDetails& d : c.host.shown) {
-        MUV_FUZZ_REQUIRE(muv::Utf8Length(d.name) <= CallsignServerClient::kBoxTextCap);
-        MUV_FUZZ_REQUIRE(muv::Utf8Length(d.qth) <= CallsignServerClient::kBoxTextCap);
+        MUV_FUZZ_REQUIRE(muv::Utf8Length(d.name) <= CallsignServerClient::kReplyBufferCap);
+        MUV_FUZZ_REQUIRE(muv::Utf8Length(d.qth) <= CallsignServerClient::kReplyBufferCap);
         MUV_FUZZ_REQUIRE(muv::Utf8Length(d.locator) <= 6);
         MUV_FUZZ_REQUIRE(ShowsOnOneLine(d.name) && ShowsOnOneLine(d.qth) && ShowsOnOneLine(d.locator));
     }

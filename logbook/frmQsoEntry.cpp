@@ -18,6 +18,7 @@
 #include "logbook/adif_record.h"
 #include "logbook/contact_text.h"
 #include "logbook/locator.h"
+#include "platform/qt/callsign_box.h"
 #include "platform/qt/qt_text.h"
 #include "settings/settings_window.h"
 
@@ -25,9 +26,10 @@ namespace muv {
 
 namespace {
 
-// What the settings file gives back of a text (its read buffer less one): a longer text would come back
-// cut at the next load.
-constexpr int kKeptText = 49;
+// The read buffer of the name, QTH and locator that restore the window at its next load. The boxes
+// themselves have no limit: what the received text, a word pick or the callsign server puts there is
+// logged and sent whole.
+constexpr size_t kRestoredBuffer = 50;
 constexpr int kDefaultX = 90;
 constexpr int kDefaultY = 273;
 
@@ -119,10 +121,6 @@ frmQsoEntry::frmQsoEntry(QsoEntryLinks links, QWidget* parent) : QDialog(parent)
     txtNombre = Box("txtNombre", this);
     txtQTH = Box("txtQTH", this);
     txtLocator = Box("txtLocator", this);
-    for (QLineEdit* kept : {txtNombre, txtQTH, txtLocator}) {
-        kept->setMaxLength(kKeptText);
-        TellWhenCut(kept, &links_.boxes);
-    }
     txtDistancia = Box("txtDistancia", this);
     txtFrecuencia = Box("txtFrecuencia", this);
     txtFrecuencia->setAutoFillBackground(true);
@@ -279,14 +277,10 @@ void frmQsoEntry::txtCallsign_Click() {
 
 void frmQsoEntry::txtCallsign_Change() {
     try {
+        // When the box had to be given the callsign as it shows, that change has run this handler again,
+        // which took the callsign.
+        if (KeepCallsignAsShown(txtCallsign)) return;
         const std::string text = Text(txtCallsign);
-        const std::string upper = Utf8ToUpper(text);
-        if (text != upper) {
-            // The change runs this handler again, which takes the callsign.
-            SetText(txtCallsign, upper);
-            txtCallsign->setCursorPosition(txtCallsign->text().size());
-            return;
-        }
         if (text.empty()) return;
         StartContact();
         const PreviousContact previous = links_.host.PreviousContactWith(text);
@@ -402,9 +396,9 @@ void LoadQsoFormSettings(ProfileStore& store, frmQsoEntry& w) {
     const std::string section = store.Section("ADIF");
     const std::optional<std::string> eqsl = store.Read(section, "EQSL", 10);
     w.chkEQSL->setChecked(eqsl && Val(*eqsl) == 1);
-    SetText(w.txtNombre, store.Read(section, "Nombre", 50).value_or(""));
-    SetText(w.txtQTH, store.Read(section, "QTH", 50).value_or(""));
-    SetText(w.txtLocator, store.Read(section, "Locator", 50).value_or(""));
+    SetText(w.txtNombre, store.Read(section, "Nombre", kRestoredBuffer).value_or(""));
+    SetText(w.txtQTH, store.Read(section, "QTH", kRestoredBuffer).value_or(""));
+    SetText(w.txtLocator, store.Read(section, "Locator", kRestoredBuffer).value_or(""));
     const int x = PlaceValue(store, section, "PosicionVentanaX", kDefaultX);
     const int y = PlaceValue(store, section, "PosicionVentanaY", kDefaultY);
     w.move(PlaceOnScreen(x, y, w.frameGeometry().size()));

@@ -35,11 +35,6 @@ std::string Field(std::string text) {
     return text;
 }
 
-// A value of a reply for a one-line box: shown as OneLineText gives it, at most cap characters (UTF-8).
-std::string BoxText(const std::string& text, size_t cap) {
-    return Utf8Left(OneLineText(text), cap);
-}
-
 // The characters from the 1-based position start, length of them; "" when the cut is impossible.
 std::string Cut(const std::string& text, long start, long length) {
     if (length <= 0) return {};
@@ -316,7 +311,8 @@ void CallsignServerClient::OnInfoReply(const std::string& bytes) {
         qth = Cut(reply, cuts.afterName + 2, cuts.afterQth - cuts.afterName - 2);
         locator = Utf8Left(Mid(reply, cuts.afterQth + 2), 6);
     }
-    host_.ShowPartnerDetails(BoxText(name, kBoxTextCap), BoxText(qth, kBoxTextCap), BoxText(locator, 6));
+    // Each value whole, as a one-line box shows it: the reply's cap bounds them.
+    host_.ShowPartnerDetails(OneLineText(name), OneLineText(qth), OneLineText(locator));
 }
 
 void CallsignServerClient::OnLocatorReply(const std::string& reply) {

@@ -45,8 +45,7 @@ public:
     virtual std::string OperatorQth() = 0;
     virtual std::string OperatorLocator() = 0;
     // The partner's details from the server replace the contact-entry window's txtNombre, txtQTH and
-    // txtLocator: each as OneLineText shows it (no line break or bidirectional control obeyed), cut to
-    // what its box holds.
+    // txtLocator: each whole, as OneLineText shows it (no line break or bidirectional control obeyed).
     virtual void ShowPartnerDetails(const std::string& name, const std::string& qth,
                                     const std::string& locator) = 0;
     // The word as a callsign when it can be one (with the country file loaded), else "".
@@ -77,8 +76,6 @@ public:
     static constexpr int kConnectGiveUpMs = 5000;
     // The pause between the end of one exchange and the start of the next queued request.
     static constexpr int kNextRequestDelayMs = 1;
-    // The longest text written into the contact-entry window's name and QTH boxes, in characters.
-    static constexpr size_t kBoxTextCap = 49;
     // A reply that grows beyond this without being complete is taken as it stands.
     static constexpr size_t kReplyBufferCap = 1024;
 

@@ -57,7 +57,7 @@ public:
     static constexpr ColorRef kSendBlockedColour = 0xE0E0E0;
 
     // --- control events ---
-    // The callsign in capitals, the caret at its end.
+    // The callsign as it shows (capitals, nothing that shows as nothing), the caret at its end.
     void txtCallsign_Change();
     // Empties the callsign box.
     void txtCallsign_Click();

@@ -1,6 +1,7 @@
 #include "session/controls.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -665,6 +666,23 @@ bool HasModemCode(QChar ch) {
     return ch == QChar('?') || UnicodeToCp1252(ch.unicode()) != '?';
 }
 
+// Whether a key would write into a text window: a character typed without Ctrl, Alt or Meta, Backspace,
+// Delete, Enter, or a paste.
+bool WritesText(const QKeyEvent& key) {
+    switch (key.key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return true;
+        default:
+            break;
+    }
+    if (key.matches(QKeySequence::Paste)) return true;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    return !key.text().isEmpty() && key.text().at(0).isPrint();
+}
+
 }  // namespace
 
 RichTextBox::RichTextBox(QWidget* parent, ColorRef backColour) : QTextEdit(parent), backColour_(backColour) {
@@ -675,6 +693,12 @@ RichTextBox::RichTextBox(QWidget* parent, ColorRef backColour) : QTextEdit(paren
 void RichTextBox::SetHeaderHeight(int pixels) {
     header_ = pixels;
     setViewportMargins(0, pixels, 0, 0);
+}
+
+void RichTextBox::SendTypingTo(QWidget* writer) {
+    writer_ = writer;
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 void RichTextBox::SetBackColor(ColorRef colour) {
@@ -747,6 +771,15 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+    }
+    if (writer_ && WritesText(*event)) {
+        // The writing window takes the keyboard from here on, and this key first.
+        writer_->setFocus(Qt::OtherFocusReason);
+        QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                        static_cast<quint16>(event->count()));
+        QCoreApplication::sendEvent(writer_, &typed);
+        event->accept();
+        return;
     }
     // Keys that change text behind the caret never reach into what has gone out.
     if (AnythingSent() && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||

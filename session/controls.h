@@ -305,6 +305,11 @@ public:
     RichTextBox(QWidget* parent, ColorRef backColour);
     void SetHeaderHeight(int pixels);
     int HeaderHeight() const { return header_; }
+    // Makes the window one that the operator reads but never writes: its text is selected and copied
+    // with the mouse and the keys as ever, and the keys that would write (a character, Backspace, Enter,
+    // a paste) go, with the keyboard, to the window that the operator writes in. KeyDown and KeyUp still
+    // see every key first.
+    void SendTypingTo(QWidget* writer);
 
     ColorRef BackColor() const override { return backColour_; }
     void SetBackColor(ColorRef colour) override;
@@ -349,6 +354,7 @@ private:
 
     ColorRef backColour_;
     int header_ = 0;
+    QWidget* writer_ = nullptr;
 };
 
 }  // namespace muv

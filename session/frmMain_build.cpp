@@ -109,6 +109,9 @@ void frmMain::BuildTextWindows() {
     rtfVentanaTX->KeyDown = [this](int& code, int shift) { rtfVentanaTX_KeyDown(code, shift); };
     rtfVentanaTX->KeyPress = [this](int& ascii) { rtfVentanaTX_KeyPress(ascii); };
     txWindow_ = std::make_unique<QTextEditWindow>(rtfVentanaTX, kBlack, 10);
+    // The received text is the station's record: the operator picks and copies from it, and what the
+    // operator types there, after a word pick above all, is meant for the transmit window.
+    rtfVentanaRX->SendTypingTo(rtfVentanaTX);
     rtfVentanaTX->SentUpTo = [this]() -> std::optional<int> {
         if (!SendingText()) return std::nullopt;
         return txWindow_->ToDocument(SentTxCharacters());

@@ -4,11 +4,11 @@
 #include <QTextBrowser>
 #include <exception>
 
-#include "common/cp1252.h"
 #include "logbook/callsign.h"
 #include "logbook/country_flags.h"
 #include "logbook/frmQsoEntry.h"
 #include "platform/program_folders.h"
+#include "platform/qt/callsign_box.h"
 #include "platform/qt/qt_text.h"
 #include "session/frmMain.h"
 #include "session/station.h"
@@ -92,16 +92,10 @@ void frmMain::pctBorrarMensaje2_Click() {
 
 void frmMain::txtDestination_Change() {
     Station& st = *station_;
+    // The partner's callsign, typed, pasted or picked from a peer's text, is the one it shows as; once
+    // the box shows it, the change has run this handler again, which started the contact.
+    if (KeepCallsignAsShown(txtDestination)) return;
     const std::string text = FromQString(txtDestination->text());
-    // The partner's callsign, typed, pasted or picked from a peer's text, is the one it shows as: what
-    // shows as nothing is left out before the log and the servers are asked about it.
-    const std::string upper = Utf8ToUpper(OneLineText(text));
-    if (text != upper) {
-        // The change runs this handler again, which starts the contact.
-        txtDestination->setText(ToQString(upper));
-        txtDestination->setCursorPosition(txtDestination->text().size());
-        return;
-    }
     if (text.empty()) return;
     try {
         imgBandera->SetPicture({});

@@ -9,6 +9,7 @@
 #include "common/message_box.h"
 #include "common/profile_store.h"
 #include "logbook/locator.h"
+#include "platform/qt/callsign_box.h"
 #include "platform/qt/qt_text.h"
 
 namespace muv {
@@ -16,15 +17,6 @@ namespace muv {
 namespace {
 
 constexpr size_t kOperatorBuffer = 50;
-
-// Capitals, character by character, so the text keeps its length (and the caret its place): a letter
-// whose capital is more than one letter ("ß") stays as it is.
-QString UpperCase(const QString& text) {
-    QString upper = text;
-    for (QChar& c : upper)
-        c = c.toUpper();
-    return upper;
-}
 
 ClickClearsLineEdit* OperatorBox(const char* name, QWidget* parent) {
     auto* box = new ClickClearsLineEdit(parent);
@@ -84,14 +76,15 @@ void frmOperator::Form_Load() {
 }
 
 void frmOperator::txtCallsign_Change() {
-    const QString text = txtCallsign->text();
-    const QString upper = UpperCase(text);
-    if (upper != text) txtCallsign->setText(upper);  // runs this handler once more, with nothing to change
+    // The operator's own call as it shows, typed, pasted or stored by an older version: every part of the
+    // program that sends it or compares a call with it reads this box. The new text runs this handler
+    // once more, with nothing to change.
+    if (KeepCallsignAsShown(txtCallsign)) return;
     txtCallsign->setCursorPosition(static_cast<int>(txtCallsign->text().size()));
 }
 
 void frmOperator::cmdOK_Click() {
-    txtCallsign->setText(UpperCase(txtCallsign->text()));
+    KeepCallsignAsShown(txtCallsign);
     const std::string locator = Locator();
     if (!locator.empty() && IsValidLocator(locator) != 1) {
         links_.boxes.Show("Locator not valid", "Locator Error", BoxIcon::Critical);

@@ -33,7 +33,7 @@ public:
 
     // The window's load: the stored operator data, with a valid locator shown as IM98jm.
     void Form_Load();
-    // Keeps the callsign in capitals, the caret at its end.
+    // Keeps the callsign as it shows (capitals, nothing that shows as nothing), the caret at its end.
     void txtCallsign_Change();
     // Checks the locator; when it is empty or valid, reconnects, logs in, stores and closes.
     void cmdOK_Click();

@@ -112,9 +112,8 @@ TEST_F(CallsignServerTest, RepliesFillTheContactBoxesAndTheHeardLocator) {
     ASSERT_EQ(host.shown.size(), 3u);
     EXPECT_EQ(host.shown[0], (PartnerDetails{"", "", ""}));
     EXPECT_EQ(host.shown[1], (PartnerDetails{"JOHN", "", ""}));
-    // Values are cut to what the boxes hold, control characters left out and a line break shown as such.
-    EXPECT_EQ(host.shown[2], (PartnerDetails{std::string(CallsignServerClient::kBoxTextCap, 'N'),
-                                             "Q\xE2\x86\xB5TH", "IO91wm"}));
+    // Values come whole, control characters left out and a line break shown as such.
+    EXPECT_EQ(host.shown[2], (PartnerDetails{std::string(300, 'N'), "Q\xE2\x86\xB5TH", "IO91wm"}));
 }
 
 TEST_F(CallsignServerTest, MessagesAndRepliesInWindows1252WhereItHoldsThemElseInUtf8) {
@@ -124,7 +123,7 @@ TEST_F(CallsignServerTest, MessagesAndRepliesInWindows1252WhereItHoldsThemElseIn
     host.operatorQth = "Gy\xC5\x91r";
     EXPECT_EQ(Exchange(1), "1##EA4ABC##Jos\xC3\xA9##Gy\xC5\x91r##IN80do##");
 
-    // A reply stored by an older server in Windows-1252, and one in UTF-8 cut to the box's characters.
+    // A reply stored by an older server in Windows-1252, and a long one in UTF-8.
     client.CallsignServerRequest(2, "EA1ABC");
     link.Accept();
     link.Receive("2##JOS\xC9##M\xC1LAGA##IM76ir");
@@ -136,8 +135,8 @@ TEST_F(CallsignServerTest, MessagesAndRepliesInWindows1252WhereItHoldsThemElseIn
     link.Receive("2##" + cyrillic + "##\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0##KO85ts");
     ASSERT_EQ(host.shown.size(), 2u);
     EXPECT_EQ(host.shown[0], (PartnerDetails{"JOS\xC3\x89", "M\xC3\x81LAGA", "IM76ir"}));
-    EXPECT_EQ(host.shown[1], (PartnerDetails{cyrillic.substr(0, 2 * CallsignServerClient::kBoxTextCap),
-                                             "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "KO85ts"}));
+    EXPECT_EQ(host.shown[1],
+              (PartnerDetails{cyrillic, "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "KO85ts"}));
 }
 
 TEST_F(CallsignServerTest, RepliesSplitOverReadsAreTakenWhole) {
@@ -408,10 +407,10 @@ TEST_F(CallsignServerTest, FuzzedRepliesNeverOverfillTheBoxes) {
         ASSERT_LE(client.QueuedRequests(), contacts + 8);
     }
     EXPECT_FALSE(host.shown.empty());
-    // The caps count characters, and every value is whole UTF-8 whatever bytes came.
+    // The reply's cap bounds the values, and every value is whole UTF-8 whatever bytes came.
     for (const PartnerDetails& d : host.shown) {
-        EXPECT_LE(Utf8Length(d.name), CallsignServerClient::kBoxTextCap);
-        EXPECT_LE(Utf8Length(d.qth), CallsignServerClient::kBoxTextCap);
+        EXPECT_LE(Utf8Length(d.name), CallsignServerClient::kReplyBufferCap);
+        EXPECT_LE(Utf8Length(d.qth), CallsignServerClient::kReplyBufferCap);
         EXPECT_LE(Utf8Length(d.locator), 6u);
         for (const std::string* value : {&d.name, &d.qth, &d.locator})
             ASSERT_EQ(DecodeText(*value), *value);

@@ -29,30 +29,13 @@
 #include "settings/frmOperator.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
+#include "test_support/recording_player.h"
 #include "test_support/scratch_folder.h"
 
 namespace muv {
 namespace {
 
-class RecordingPlayer : public AlarmPlayer {
-public:
-    AlarmFileResult PlayFile(const std::string& path) override {
-        files.push_back(path);
-        playing = true;
-        return AlarmFileResult::Playing;
-    }
-    void PlayTones(const std::vector<AlarmTone>& t) override { tunes.push_back(t); }
-    void Stop() override { playing = false; }
-    bool Playing() const override { return playing; }
-    void SetLevel(int32_t l) override { level = l; }
-    int32_t Level() const override { return level; }
-    std::optional<std::string> DeviceName() override { return "Speakers"; }
-
-    std::vector<std::string> files;
-    std::vector<std::vector<AlarmTone>> tunes;
-    bool playing = false;
-    int32_t level = 65535;
-};
+using test::RecordingPlayer;
 
 std::vector<int> Pitches(const std::vector<AlarmTone>& tune) {
     std::vector<int> hz;

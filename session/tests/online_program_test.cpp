@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <sstream>
 
 #include "logbook/frmQsoEntry.h"
+#include "online/frmClusterSpot.h"
 #include "online/frmInternalSpot.h"
 #include "online/tests/ipfix_sets.h"
 #include "online/tests/smtp_peer.h"
@@ -39,11 +41,13 @@
 #include "session/frmMain.h"
 #include "session/program_start.h"
 #include "session/station.h"
+#include "settings/frmAlarms.h"
 #include "settings/frmEmailReport.h"
 #include "settings/frmEqslAccount.h"
 #include "settings/frmOperator.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
+#include "test_support/recording_player.h"
 #include "test_support/scripted_server.h"
 
 namespace muv {
@@ -73,7 +77,8 @@ struct Peer {
 
 // The program with an operator, its servers on loopback ports of the test.
 struct Program {
-    explicit Program(const std::string& servers, std::unique_ptr<SoundInputDevice> input = nullptr) {
+    explicit Program(const std::string& servers, std::unique_ptr<SoundInputDevice> input = nullptr,
+                     std::unique_ptr<AlarmPlayer> alarms = nullptr) {
         std::filesystem::create_directories(SettingsFolder());
         serversFile = SettingsFolder() + "/test_servers.ini";
         std::ofstream(serversFile, std::ios::binary) << "[Servers]\r\n" << servers;
@@ -88,11 +93,11 @@ struct Program {
             << adif << "\r\n"
             << offline.str();
         if (!input) input = std::make_unique<MemorySoundInput>(std::vector<int16_t>(48000 * 30, 0));
-        station =
-            std::make_unique<Station>(SoundDevices{std::move(input), std::make_unique<MemorySoundOutput>(),
-                                                   [] { return std::vector<std::string>{"Line in"}; },
-                                                   [] { return std::vector<std::string>{"Speakers"}; }},
-                                      &boxes);
+        station = std::make_unique<Station>(
+            SoundDevices{std::move(input), std::make_unique<MemorySoundOutput>(),
+                         [] { return std::vector<std::string>{"Line in"}; },
+                         [] { return std::vector<std::string>{"Speakers"}; }, nullptr, std::move(alarms)},
+            &boxes);
         form = &station->form;
         started = Main(*form);
         station->OpenAdifLog();
@@ -113,6 +118,23 @@ struct Program {
 
 std::string Port(uint16_t port) {
     return std::to_string(port);
+}
+
+// The servers' lines that put the callsign server, by its host name and by its address, on the peer.
+std::string CallsignServerOn(const Peer& peer) {
+    return "CallsignServer=127.0.0.1\r\nCallsignServerPort=" + Port(peer.Port()) +
+           "\r\nCallsignServerAddress=127.0.0.1\r\nCallsignServerAddressPort=" + Port(peer.Port()) + "\r\n";
+}
+
+// Whether the start's log-in reaches the callsign server on the peer, and its exchange ends, in time.
+bool StartLoginDone(const Peer& callsign, const Station& st) {
+    return WaitFor(
+        [&] { return callsign.received.find("1##EA4XYZ##") == 0 && !st.online.callsignServer.Busy(); }, 5000);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A message whose end pattern has just matched, as the decoder leaves it for the end-of-message timer.
@@ -199,10 +221,8 @@ TEST_F(OnlineProgram, TheProgramJoinsTheClusterShowsItsLinesAndSendsSpotsToIt) {
 // server, around.
 TEST_F(OnlineProgram, APeersLineBreaksAndDirectionControlsAreShownNotObeyed) {
     Peer cluster, callsign;
-    Program p("Cluster=127.0.0.1\r\nClusterPort=" + Port(cluster.Port()) +
-              "\r\nCallsignServer=127.0.0.1\r\nCallsignServerPort=" + Port(callsign.Port()) +
-              "\r\nCallsignServerAddress=127.0.0.1\r\nCallsignServerAddressPort=" + Port(callsign.Port()) +
-              "\r\n");
+    Program p("Cluster=127.0.0.1\r\nClusterPort=" + Port(cluster.Port()) + "\r\n" +
+              CallsignServerOn(callsign));
     ASSERT_TRUE(p.started);
     frmMain& f = *p.form;
     Station& st = p.St();
@@ -235,6 +255,125 @@ TEST_F(OnlineProgram, APeersLineBreaksAndDirectionControlsAreShownNotObeyed) {
     ASSERT_TRUE(WaitFor([&] { return contact.txtNombre->text() == "JOSE"; }));
     EXPECT_EQ(FromQString(contact.txtQTH->text()), "Madrid oesaP");
     EXPECT_EQ(contact.txtLocator->text(), "IN80do");
+}
+
+// A callsign box takes a call as it shows, whatever it is typed or pasted with: a pasted call that carries
+// a zero-width space is the call the operator sees in every window. A partner's is logged so and found in
+// the log; the operator's own is stored so, and the cluster's spots of it, messages to it and a received
+// text that calls it are the operator's.
+TEST_F(OnlineProgram, EveryCallsignBoxTakesTheCallAsItShows) {
+    Peer cluster;
+    auto player = std::make_unique<test::RecordingPlayer>();
+    test::RecordingPlayer& alarms = *player;
+    Program p("Cluster=127.0.0.1\r\nClusterPort=" + Port(cluster.Port()) + "\r\n", nullptr,
+              std::move(player));
+    ASSERT_TRUE(p.started);
+    frmMain& f = *p.form;
+    Station& st = p.St();
+    ASSERT_TRUE(WaitFor([&] { return cluster.received == "EA4XYZ\r\nJOIN MUV\r\n"; })) << cluster.received;
+    const QString nothing(QChar(0x200B));
+    // A click into the box, then the call pasted from the clipboard.
+    const auto paste = [](QLineEdit* box, const QString& call) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QApplication::clipboard()->setText(call);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        return FromQString(box->text());
+    };
+    frmQsoEntry& contact = st.QsoEntry();
+    frmOperator& op = st.settings.Operator();
+    const std::pair<const char*, QLineEdit*> boxes[] = {{"partner", f.txtDestination},
+                                                        {"internal spot", st.InternalSpot().txtCallsign},
+                                                        {"cluster spot", st.ClusterSpot().txtCallsign},
+                                                        {"operator", op.txtCallsign},
+                                                        {"contact", contact.txtCallsign}};
+    for (const auto& [name, box] : boxes)
+        EXPECT_EQ(paste(box, "ea1" + nothing + "qrp"), "EA1QRP") << name;
+
+    // The contact is logged with the call as it shows, and the call is then found as worked before.
+    f.pctADIF_Click();
+    ASSERT_EQ(FromQString(st.QsoEntry().txtCallsign->text()), "EA1QRP");
+    QTest::mouseClick(st.QsoEntry().cmdGenerarADIF, Qt::LeftButton);
+    const std::string logged = FileText(p.adif);
+    EXPECT_NE(logged.find("<CALL:6>EA1QRP\r\n"), std::string::npos) << logged;
+    paste(f.txtDestination, "EA1" + nothing + "QRP");
+    EXPECT_TRUE(f.txtDestination->font().underline()) << "worked before";
+    EXPECT_FALSE(st.QsoEntry().txtUltimaBanda->text().isEmpty()) << "the last contact with the station";
+
+    // The operator's own call, pasted with the space after it and confirmed with OK.
+    EXPECT_EQ(paste(op.txtCallsign, "EA4ABC" + nothing), "EA4ABC");
+    cluster.received.clear();
+    QTest::mouseClick(op.cmdOK, Qt::LeftButton);
+    const std::string stored = FileText(SettingsFolder() + "/MUV.ini");
+    EXPECT_NE(stored.find("\r\nCallsign=EA4ABC\r\n"), std::string::npos) << stored;
+    ASSERT_TRUE(WaitFor([&] { return cluster.received == "EA4ABC\r\nJOIN MUV\r\n"; })) << cluster.received;
+    // A spot of the operator and a message to the operator, each shown in the first row with its alarm.
+    cluster.Last()->write("DX de K1ABC:     14070.0  EA4ABC/P     MUV16 loud                     1234Z\r\n");
+    ASSERT_TRUE(WaitFor([&] { return st.online.cluster.LastClusterSpotCall == "K1ABC"; }));
+    cluster.Last()->write("MUV de DL1ABC: 14070.0#EA4ABC#are you there?\a\a\r\n");
+    ASSERT_TRUE(WaitFor([&] { return st.online.cluster.LastClusterSpotCall == "DL1ABC"; }));
+    EXPECT_TRUE(WaitFor([&] { return f.ClusterCommentWindow(1).Text().ends_with("): are you there?"); }))
+        << f.ClusterCommentWindow(1).Text();
+    EXPECT_EQ(alarms.tunes, (std::vector<std::vector<AlarmTone>>{kClusterSpotTune, kClusterSpotTune}));
+    // A received message that calls the operator sounds its alarm.
+    st.settings.Alarms().chkMensajeParaMi->setChecked(true);
+    EndMessage(st, "EA4ABC DE DL1ABC PSE K");
+    f.tmrProcesarFinal_Timer();
+    ASSERT_EQ(alarms.tunes.size(), 3u);
+    EXPECT_EQ(alarms.tunes[2], kCallingMeTune);
+    EXPECT_TRUE(p.boxes.shown.empty()) << p.boxes.shown[0].text;
+}
+
+// What the program puts into the contact window goes into the log and to the callsign server whole: the
+// server's name and QTH, and a long word Ctrl-clicked in the receive window, each longer than the copy
+// of the window that its settings keep.
+TEST_F(OnlineProgram, TheContactWindowHoldsWhatItIsGivenWholeAndLogsItWhole) {
+    Peer callsign;
+    Program p(CallsignServerOn(callsign));
+    ASSERT_TRUE(p.started);
+    frmMain& f = *p.form;
+    Station& st = p.St();
+    ASSERT_TRUE(StartLoginDone(callsign, st)) << callsign.received;
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+
+    // The partner typed: the server is asked about it, and its answer fills the window.
+    const std::string name = "MARIA DE LOS ANGELES FERNANDEZ DE VILLAVERDE Y LOPEZ DE HARO";
+    const std::string qth = "SAN LORENZO DE EL ESCORIAL, SIERRA DE GUADARRAMA, COMUNIDAD DE MADRID";
+    QTest::mouseClick(f.txtDestination, Qt::LeftButton);
+    QTest::keyClicks(f.txtDestination, "ea1abc");
+    ASSERT_TRUE(WaitFor([&] { return callsign.received.ends_with("2##EA1ABC"); })) << callsign.received;
+    callsign.Last()->write(("2##" + name + "##" + qth + "##IN80do").c_str());
+    frmQsoEntry& contact = st.QsoEntry();
+    ASSERT_TRUE(WaitFor([&] { return contact.txtLocator->text() == "IN80do"; }));
+    EXPECT_EQ(FromQString(contact.txtNombre->text()), name);
+    EXPECT_EQ(FromQString(contact.txtQTH->text()), qth);
+
+    // A Ctrl-click on a long word of the received text makes it the QTH.
+    const std::string town = "VILLANUEVA-DE-LA-CANADA-DEL-RIO-ALBERCHE-Y-SIERRA-OESTE-DE-MADRID";
+    const std::string received = "EA4XYZ DE EA1ABC QTH " + town + " K";
+    f.RxWindow().SetText(received);
+    QTextCursor on(f.rtfVentanaRX->document());
+    on.setPosition(static_cast<int>(received.find(town)) + 5);
+    const QPoint word = f.rtfVentanaRX->viewport()->mapTo(&f, f.rtfVentanaRX->cursorRect(on).center());
+    f.rtfVentanaRX->setFocus();
+    QTest::keyPress(f.rtfVentanaRX, Qt::Key_Control, Qt::ControlModifier);
+    QTest::mouseClick(f.windowHandle(), Qt::LeftButton, Qt::ControlModifier, word);
+    QTest::keyRelease(f.rtfVentanaRX, Qt::Key_Control);
+    EXPECT_EQ(FromQString(contact.txtQTH->text()), town);
+
+    // Logged whole, and sent whole to the server.
+    f.pctADIF_Click();
+    QTest::mouseClick(contact.cmdGenerarADIF, Qt::LeftButton);
+    const std::string logged = FileText(p.adif);
+    EXPECT_NE(logged.find("<NAME:" + std::to_string(name.size()) + ">" + name + "\r\n"), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("<QTH:" + std::to_string(town.size()) + ">" + town + "\r\n"), std::string::npos)
+        << logged;
+    EXPECT_TRUE(WaitFor([&] {
+        return callsign.received.find("6##EA1ABC##" + name + "##" + town + "##IN80do##") != std::string::npos;
+    })) << callsign.received;
+    EXPECT_TRUE(p.boxes.shown.empty()) << p.boxes.shown[0].text;
 }
 
 TEST_F(OnlineProgram, AnOpenInternalSpotWindowFollowsThePartnerAndTheDial) {
@@ -285,9 +424,7 @@ TEST_F(OnlineProgram, AnOpenInternalSpotWindowFollowsThePartnerAndTheDial) {
 
 TEST_F(OnlineProgram, ALoggedContactGoesToTheCallsignServerAndEqsl) {
     Peer callsign, eqsl;
-    Program p("CallsignServer=127.0.0.1\r\nCallsignServerPort=" + Port(callsign.Port()) +
-              "\r\nCallsignServerAddress=127.0.0.1\r\nCallsignServerAddressPort=" + Port(callsign.Port()) +
-              "\r\nEqsl=http://127.0.0.1:" + Port(eqsl.Port()) + "\r\n");
+    Program p(CallsignServerOn(callsign) + "Eqsl=http://127.0.0.1:" + Port(eqsl.Port()) + "\r\n");
     ASSERT_TRUE(p.started);
     frmMain& f = *p.form;
     // The log-in of the start.
@@ -426,8 +563,7 @@ TEST_F(OnlineProgram, TheEqslAnswerIsShownBoundedAndAFailedUploadIsTold) {
         EXPECT_LT(longestGap, 3000) << failure.cause;
     }
     // Every contact is in the log whatever became of its upload.
-    std::ifstream log(p.adif, std::ios::binary);
-    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string logged = FileText(p.adif);
     for (char last = 'A'; last < next; ++last)
         EXPECT_NE(logged.find(std::string("<CALL:6>EA1AB") + last + "\r\n"), std::string::npos) << last;
 }
@@ -436,15 +572,12 @@ TEST_F(OnlineProgram, TheEqslAnswerIsShownBoundedAndAFailedUploadIsTold) {
 // for that station's own message, never for the next one, with or without a callsign in it.
 TEST_F(OnlineProgram, TheCallsignServersLocatorServesOnlyTheStationItWasAskedFor) {
     Peer callsign;
-    Program p("CallsignServer=127.0.0.1\r\nCallsignServerPort=" + Port(callsign.Port()) +
-              "\r\nCallsignServerAddress=127.0.0.1\r\nCallsignServerAddressPort=" + Port(callsign.Port()) +
-              "\r\n");
+    Program p(CallsignServerOn(callsign));
     ASSERT_TRUE(p.started);
     frmMain& f = *p.form;
     Station& st = p.St();
     const CallsignServerClient& server = st.online.callsignServer;
-    ASSERT_TRUE(WaitFor([&] { return callsign.received.find("1##EA4XYZ##") == 0 && !server.Busy(); }, 5000))
-        << callsign.received;
+    ASSERT_TRUE(StartLoginDone(callsign, st)) << callsign.received;
 
     // The end pattern of a message: the heard station is asked about, and the message is closed when
     // the end-of-message timer fires. Returns what the closing added to the receive window.

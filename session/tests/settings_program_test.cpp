@@ -695,10 +695,10 @@ TEST_F(SettingsProgram, EveryLimitedBoxOfEveryWindowTellsACut) {
     for (const std::string& name : silent)
         list += name + "\n";
     EXPECT_TRUE(silent.empty()) << list;
-    // The walk reached the contact window's kept details, the spot comments and the rig's arguments.
-    for (const char* name : {"frmQsoEntry.txtNombre", "frmQsoEntry.txtQTH", "frmQsoEntry.txtLocator",
-                             "frmInternalSpot.txtComentario", "frmClusterSpot.txtComentario",
-                             "frmRigSetup.txtArguments1", "frmRigSetup.txtArguments2"})
+    // The walk reached the operator's callsign, the spot comments and the rig's arguments.
+    for (const char* name :
+         {"frmOperator.txtCallsign", "frmInternalSpot.txtComentario", "frmClusterSpot.txtComentario",
+          "frmRigSetup.txtArguments1", "frmRigSetup.txtArguments2"})
         EXPECT_TRUE(walked.count(name)) << name;
 }
 

@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/qt_text.h"
 #include "platform/qt/shutdown_signals.h"
 #include "platform/wav_sound.h"
 #include "receiver/offline_receiver.h"
@@ -794,6 +795,51 @@ TEST_F(TransmitTest, TheMouseActsOnceAndLeavesTheKeysWithTheTransmitWindow) {
     EXPECT_EQ(f.sldVolumen->value(), volume + f.sldVolumen->pageStep());
     f.imgTuneON_Click();
     EXPECT_TRUE(RunUntil([&] { return p.Receiving(); }, 5));
+}
+
+// The received text is the station's record. After a click that picks a word from it, what the operator
+// types goes to the transmit window; no key changes the received text, which is still selected and copied
+// with the keys.
+TEST_F(TransmitTest, KeysAfterAWordPickGoToTheTransmitWindowAndTheReceivedTextStays) {
+    Program p(std::make_unique<MemorySoundOutput>());
+    frmMain& f = *p.form;
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const std::string received = "EA4AAA DE DL1BBB PICK TEST";
+    f.RxWindow().SetText(received);
+    f.TxWindow().SetText("");
+    // A click on DL1BBB, through the window as the display delivers it; each key then goes where the
+    // keyboard is.
+    QTextCursor on(f.rtfVentanaRX->document());
+    on.setPosition(static_cast<int>(received.find("DL1BBB")) + 2);
+    const QPoint word = f.rtfVentanaRX->viewport()->mapTo(&f, f.rtfVentanaRX->cursorRect(on).center());
+    const auto pick = [&] {
+        f.txtDestination->clear();
+        QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, word);
+        EXPECT_EQ(FromQString(f.txtDestination->text()), "DL1BBB");
+    };
+    const auto type = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    };
+    pick();
+    for (const char c : std::string("R R TNX"))
+        QTest::keyClick(QApplication::focusWidget(), c);
+    EXPECT_EQ(f.RxWindow().Text(), received);
+    EXPECT_EQ(f.TxWindow().Text(), "R R TNX");
+    pick();
+    type(Qt::Key_Backspace);
+    EXPECT_EQ(f.RxWindow().Text(), received);
+    EXPECT_EQ(f.TxWindow().Text(), "R R TN");
+    pick();
+    QApplication::clipboard()->setText("QSL");
+    type(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.RxWindow().Text(), received);
+    EXPECT_EQ(f.TxWindow().Text(), "R R TNQSL");
+    pick();
+    type(Qt::Key_A, Qt::ControlModifier);
+    type(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(FromQString(QApplication::clipboard()->text()), received);
+    EXPECT_EQ(f.RxWindow().Text(), received);
 }
 
 // An output without a mixer (a WAV file, as MUV_SOUND_OUTPUT gives) plays at full scale: the slider says

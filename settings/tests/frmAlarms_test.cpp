@@ -23,41 +23,13 @@
 #include "settings/frmAlarms.h"
 #include "test_support/qt_app.h"
 #include "test_support/recording_fakes.h"
+#include "test_support/recording_player.h"
 #include "test_support/scratch_folder.h"
 
 namespace muv {
 namespace {
 
-class RecordingPlayer : public AlarmPlayer {
-public:
-    AlarmFileResult PlayFile(const std::string& path) override {
-        files.push_back(path);
-        playing = answer == AlarmFileResult::Playing;
-        return answer;
-    }
-    void PlayTones(const std::vector<AlarmTone>& t) override { tunes.push_back(t); }
-    void Stop() override {
-        playing = false;
-        ++stops;
-    }
-    bool Playing() const override { return playing; }
-    void SetLevel(int32_t l) override { level = l; }
-    int32_t Level() const override { return level; }
-    std::optional<std::string> DeviceName() override { return device; }
-    // The file comes to its end by itself.
-    void End() {
-        playing = false;
-        if (FileEnded) FileEnded();
-    }
-
-    AlarmFileResult answer = AlarmFileResult::Playing;
-    std::vector<std::string> files;
-    std::vector<std::vector<AlarmTone>> tunes;
-    bool playing = false;
-    int stops = 0;
-    int32_t level = 65535;
-    std::optional<std::string> device = "Speakers (hw:0,0)";
-};
+using test::RecordingPlayer;
 
 class RecordingHost : public AlarmsWindowHost {
 public:
