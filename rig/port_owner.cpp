@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace muv {
@@ -100,47 +101,78 @@ struct Ends {
                getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &theirsLength) == 0 &&
                Address(mine, here, herePort) && Address(theirs, there, therePort);
     }
-    // The socket at the other end; none when it is on another computer, or gone.
+    // Whether a socket of the tables is the one at the other end.
+    bool IsPeer(const ProcSocket& s) const {
+        return s.localPort == therePort && s.remotePort == herePort && std::memcmp(s.local, there, 16) == 0 &&
+               std::memcmp(s.remote, here, 16) == 0 && s.state != kTcpListening;
+    }
+    // The socket at the other end (the last the tables list); none when it is on another computer, or
+    // gone.
     const ProcSocket* PeerIn(const std::vector<ProcSocket>& sockets) const {
         const ProcSocket* peer = nullptr;
         for (const ProcSocket& s : sockets)
-            if (s.localPort == therePort && s.remotePort == herePort &&
-                std::memcmp(s.local, there, 16) == 0 && std::memcmp(s.remote, here, 16) == 0 &&
-                s.state != kTcpListening)
-                peer = &s;
+            if (IsPeer(s)) peer = &s;
         return peer;
     }
 };
 
+// One entry of a table's text; false for the heading and for a line that is no entry.
+bool ParseProcLine(std::string_view line, bool v6, ProcSocket& s) {
+    // slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode
+    std::string_view fields[10];
+    size_t count = 0;
+    for (size_t p = line.find_first_not_of(' '); p != std::string_view::npos && count < 10;
+         p = line.find_first_not_of(' ', p)) {
+        const size_t q = std::min(line.find(' ', p), line.size());
+        fields[count++] = line.substr(p, q - p);
+        p = q;
+    }
+    unsigned long uid = 0;
+    if (count < 10 || !ParseAddress(fields[1], v6, s.local, s.localPort) ||
+        !ParseAddress(fields[2], v6, s.remote, s.remotePort) || fields[3].size() != 2 || !HexDigits(fields[3]) ||
+        !Number(fields[3], s.state, 16) || !Decimal(fields[7], uid) || !Decimal(fields[9], s.inode))
+        return false;
+    s.uid = static_cast<uid_t>(uid);
+    return true;
+}
+
+// Calls seen(socket) for each entry of the table open at fd, read from its start in memory of a fixed
+// size: the rig's connection looks every time it is made, and allocates nothing for it.
+template <class Seen>
+void ScanTable(int fd, bool v6, Seen& seen) {
+    if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) return;
+    char buffer[16384];
+    size_t held = 0;
+    for (;;) {
+        const ssize_t got = read(fd, buffer + held, sizeof buffer - held);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        held += static_cast<size_t>(got);
+        size_t start = 0;
+        for (;;) {
+            const std::string_view rest(buffer + start, held - start);
+            const size_t end = rest.find('\n');
+            if (end == std::string_view::npos) break;
+            ProcSocket s;
+            if (ParseProcLine(rest.substr(0, end), v6, s)) seen(s);
+            start += end + 1;
+        }
+        std::memmove(buffer, buffer + start, held - start);
+        held -= start;
+        if (held == sizeof buffer) held = 0;  // a line longer than the buffer is no entry
+    }
+}
+
 }  // namespace
 
 std::vector<ProcSocket> ParseProcSockets(std::string_view table, bool v6) {
-    // Read in place, a line at a time: the rig's connection looks at the tables every time it is made.
     std::vector<ProcSocket> sockets;
     size_t at = 0;
     while (at < table.size()) {
         const size_t end = std::min(table.find('\n', at), table.size());
-        const std::string_view line = table.substr(at, end - at);
-        at = end + 1;
-        // slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode
-        std::string_view fields[10];
-        size_t count = 0;
-        for (size_t p = line.find_first_not_of(' '); p != std::string_view::npos && count < 10;
-             p = line.find_first_not_of(' ', p)) {
-            const size_t q = std::min(line.find(' ', p), line.size());
-            fields[count++] = line.substr(p, q - p);
-            p = q;
-        }
-        if (count < 10) continue;  // the heading, or not an entry
         ProcSocket s;
-        unsigned long uid = 0;
-        if (!ParseAddress(fields[1], v6, s.local, s.localPort) ||
-            !ParseAddress(fields[2], v6, s.remote, s.remotePort) || fields[3].size() != 2 ||
-            !HexDigits(fields[3]) || !Number(fields[3], s.state, 16) || !Decimal(fields[7], uid) ||
-            !Decimal(fields[9], s.inode))
-            continue;
-        s.uid = static_cast<uid_t>(uid);
-        sockets.push_back(s);
+        if (ParseProcLine(table.substr(at, end - at), v6, s)) sockets.push_back(s);
+        at = end + 1;
     }
     return sockets;
 }
@@ -157,19 +189,9 @@ ProcSocketTables::~ProcSocketTables() {
 
 std::vector<ProcSocket> ProcSocketTables::Read() const {
     std::vector<ProcSocket> all;
-    for (const bool v6 : {false, true}) {
-        const int fd = fds_[v6 ? 1 : 0];
-        if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) continue;
-        std::string text;
-        char buffer[16384];
-        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) break;
-            text.append(buffer, static_cast<size_t>(got));
-        }
-        const std::vector<ProcSocket> some = ParseProcSockets(text, v6);
-        all.insert(all.end(), some.begin(), some.end());
-    }
+    auto keep = [&all](const ProcSocket& s) { all.push_back(s); };
+    for (const bool v6 : {false, true})
+        ScanTable(fds_[v6 ? 1 : 0], v6, keep);
     return all;
 }
 
@@ -180,21 +202,43 @@ std::vector<ProcSocket> ProcSockets() {
 bool PeerOfAnotherAccount(int fd) {
     Ends ends;
     if (!ends.Of(fd)) return false;
-    const std::vector<ProcSocket> sockets = ProcSockets();
-    const ProcSocket* peer = ends.PeerIn(sockets);
-    if (!peer) return false;  // on another computer, or gone
-    // An accepted connection belongs to the process that accepted it.
-    if (peer->inode != 0) return peer->uid != geteuid();
-    // One not yet accepted is the listener's: bound to the address itself, else to every address.
-    const ProcSocket* listener = nullptr;
-    for (const ProcSocket& s : sockets) {
-        if (s.state != kTcpListening || s.localPort != ends.therePort ||
-            !TakesConnectionsTo(s.local, ends.there))
-            continue;
-        if (std::memcmp(s.local, ends.there, 16) == 0) return s.uid != geteuid();
-        if (!listener || s.uid != geteuid()) listener = &s;
+    const int tables[2] = {open("/proc/self/net/tcp", O_RDONLY | O_CLOEXEC),
+                           open("/proc/self/net/tcp6", O_RDONLY | O_CLOEXEC)};
+    const auto closed = [&tables] {
+        for (const int table : tables)
+            if (table >= 0) close(table);
+    };
+    std::optional<ProcSocket> peer;
+    auto findPeer = [&](const ProcSocket& s) {
+        if (ends.IsPeer(s)) peer = s;
+    };
+    for (const bool v6 : {false, true})
+        ScanTable(tables[v6 ? 1 : 0], v6, findPeer);
+    if (!peer) {  // on another computer, or gone
+        closed();
+        return false;
     }
-    return listener && listener->uid != geteuid();
+    // An accepted connection belongs to the process that accepted it.
+    if (peer->inode != 0) {
+        closed();
+        return peer->uid != geteuid();
+    }
+    // One not yet accepted is the listener's: bound to the address itself, else to every address.
+    std::optional<uid_t> exact, any;
+    auto findListener = [&](const ProcSocket& s) {
+        if (s.state != kTcpListening || s.localPort != ends.therePort || !TakesConnectionsTo(s.local, ends.there))
+            return;
+        if (std::memcmp(s.local, ends.there, 16) == 0) {
+            if (!exact) exact = s.uid;
+        } else if (!any || s.uid != geteuid()) {
+            any = s.uid;
+        }
+    };
+    for (const bool v6 : {false, true})
+        ScanTable(tables[v6 ? 1 : 0], v6, findListener);
+    closed();
+    if (exact) return *exact != geteuid();
+    return any && *any != geteuid();
 }
 
 bool PeerOfThisAccount(int fd, const std::vector<ProcSocket>& sockets) {
