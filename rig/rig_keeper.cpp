@@ -18,10 +18,11 @@
 // A MUV that has said "1" and then nothing for 10 s has stopped or hangs: the keeper releases the rig as
 // below but keeps rigctld, and a MUV that goes on finds the rig released. When MUV's end closes, the keeper
 // tells rigctld "T 0" until rigctld has taken it and a reading of the PTT asked after that answer says 0
-// (for a minute at most), and then stops rigctld. When the last it heard is "0" it only reads the PTT
-// once, briefly (another program may have keyed the rig through this rigctld), and unless that says the
-// rig is keyed stops rigctld at once: a rig released, answering or not, is not held a minute longer, nor
-// its serial port and rigctld's port with it. SIGTERM asks for the same.
+// (for a minute at most), and then stops rigctld. When the last it heard is "0" it only tells rigctld
+// "T 0" once more, briefly (another program may have keyed the rig through this rigctld; a reading of the
+// PTT may come from rigctld's cache, older than such a keying), and stops rigctld at once: a rig
+// released, answering or not, is not held a minute longer, nor its serial port and rigctld's port with it.
+// SIGTERM asks for the same.
 // For its whole life the keeper holds the port's mark (rig/keeper_mark.h), by which a MUV started
 // meanwhile knows the rigctld at the port for one that a MUV runs, not the operator's own. rigctld ends
 // with the keeper, however the keeper ends.
@@ -253,13 +254,14 @@ bool ReleasePtt(Target& target, std::unique_ptr<Link>& held, int milliseconds, i
     return false;
 }
 
-// Whether a reading of the PTT, asked once and briefly, says the rig is keyed: another program may have
-// keyed it through MUV's rigctld. A rig that does not answer in time is not taken as keyed.
-bool ReadsKeyed(const Target& target, int milliseconds) {
+// Tells the rig once more, briefly, to release: another program may have keyed it through MUV's rigctld,
+// and a reading of the PTT would not tell (rigctld answers it from a cache of its own, which a keying
+// through another connection a moment before leaves as it was). A rig that does not answer in time is
+// let be.
+void ReleaseOnceMore(const Target& target, int milliseconds) {
     Link link(target.host, target.port, milliseconds);
-    std::string reading;
-    return link.Open() && link.Ask(target.commands.reading, reading, milliseconds) && reading.size() == 1 &&
-           reading[0] >= '1' && reading[0] <= '3';
+    std::string answer;
+    if (link.Open()) link.Ask(target.commands.release, answer, milliseconds);
 }
 
 void Stop(pid_t rigctld) {
@@ -701,8 +703,9 @@ int Keep(int argc, char* argv[]) {
         }
     }
     // A rig that MUV last said is released is not kept a minute longer (nor its serial port and the
-    // rigctld port with it) unless it reads as keyed at once.
-    const bool released = muv.Last() == MuvsWord::Said::kReleased && !ReadsKeyed(target, 1000);
+    // rigctld port with it): it is told once more, at once.
+    const bool released = muv.Last() == MuvsWord::Said::kReleased;
+    if (released) ReleaseOnceMore(target, 1000);
     std::unique_ptr<Link> none;
     if (!released && !ReleasePtt(target, none, (beyond.empty() ? 60 : 5) * 1000))
         std::fprintf(stderr, "muv-rig-keeper: rigctld on port %d did not confirm PTT off\n", port);
